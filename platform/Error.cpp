@@ -1,0 +1,12 @@
+#include "platform/Error.h"
+
+namespace platform {
+
+std::string errorBoxText(std::string text)
+{
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#include "platform/Look.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace platform {
+
+QFont formFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QColor clBtnFace() { return QApplication::palette().color(QPalette::Window); }
+
+QColor clMenu() { return QApplication::palette().color(QPalette::Window); }
+
+} // namespace platform

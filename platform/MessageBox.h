@@ -1,0 +1,44 @@
+#pragma once
+// Modal message boxes: text, caption, icon, OK or Yes/No, owned by a window or
+// by none. Tests switch on the recording seam: boxes are then recorded and
+// answered from a queue instead of being shown.
+
+#include <QString>
+#include <QPointer>
+#include <QWidget>
+
+#include <deque>
+#include <vector>
+
+namespace platform {
+
+enum class BoxIcon { None, Information, Warning, Stop };
+enum class BoxButtons { Ok, YesNo };
+enum class BoxAnswer { Ok, Yes, No };
+
+struct ShownBox
+{
+    QString text;
+    QString caption;
+    BoxIcon icon = BoxIcon::None;
+    BoxButtons buttons = BoxButtons::Ok;
+    QPointer<QWidget> owner;
+    bool hadOwner = false;
+};
+
+class MessageBox
+{
+public:
+    static BoxAnswer show(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
+                          BoxButtons buttons = BoxButtons::Ok);
+
+    // Test seam. While recording, show() returns the next queued answer, or OK
+    // for an OK box and No for a Yes/No box when the queue is empty.
+    static void setRecording(bool on);
+    static bool isRecording();
+    static void setNextAnswer(BoxAnswer answer);
+    static const std::vector<ShownBox>& shown();
+    static void clearShown();
+};
+
+} // namespace platform
