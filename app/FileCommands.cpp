@@ -1,0 +1,115 @@
+// The file commands of the main window: New (the template), Open, Save and
+// the offer to save that comes before the editor is cleared. Files hold the
+// editor's text as Windows-1251 bytes with CR LF line breaks, nothing else.
+
+#include "app/Descriptions.h"
+#include "app/TFormP.h"
+#include "petri/NetPanel.h"
+#include "platform/Error.h"
+#include "platform/Memo.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace app {
+
+namespace {
+
+std::string shownName(const QString& fileName)
+{
+    return QDir::toNativeSeparators(fileName).toStdString();
+}
+
+[[noreturn]] void cannotCreate(const QString& fileName)
+{
+    throw platform::Error("Cannot create file " + shownName(fileName));
+}
+
+} // namespace
+
+void TFormP::FileNewClick(QObject*) { newDescription(); }
+
+void TFormP::FileOpenClick(QObject*) { openDescription(); }
+
+void TFormP::FileSaveClick(QObject*) { saveDescription(); }
+
+bool TFormP::AskSave()
+{
+    if (!Memo1->isEmpty()) {
+        const platform::BoxAnswer answer = platform::MessageBox::show(
+            this, QStringLiteral("Сохранить текущий файл?"), QStringLiteral("Внимание"),
+            platform::BoxIcon::None, platform::BoxButtons::YesNo);
+        // A save that was cancelled or failed keeps the text: nothing is lost.
+        if (answer == platform::BoxAnswer::Yes && !saveDescription())
+            return false;
+    }
+    Memo1->clear();
+    return true;
+}
+
+bool TFormP::newDescription()
+{
+    if (!AskSave())
+        return false;
+    for (const QString& line : templateDescription())
+        Memo1->addLine(line);
+    m_panel->DeleteNet();
+    return true;
+}
+
+bool TFormP::openDescription()
+{
+    if (!newDescription())
+        return false;
+    if (!Open1.execute(this))
+        return true;
+    LoadDescription(Open1.fileName());
+    return true;
+}
+
+void TFormP::LoadDescription(const QString& FileName)
+{
+    // Read only: a description that may not be written is still read.
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error("Cannot open file " + shownName(FileName));
+
+    petri::DescriptionBuffer& buffer = m_panel->descriptionBuffer();
+    buffer.clear();
+    if (file.size() > qint64(petri::DescriptionLimit)) {
+        platform::MessageBox::show(
+            this,
+            QStringLiteral("Размер файла описания превышает допустимый размер - %1")
+                .arg(petri::DescriptionLimit),
+            QStringLiteral("Ошибка"), platform::BoxIcon::Warning);
+        return;
+    }
+    // Never more than the buffer holds, even from a file that grows as it is read.
+    const qint64 read = file.read(buffer.data(), qint64(petri::DescriptionLimit));
+    Q_UNUSED(read);
+    Memo1->setTextBytes(QByteArray(buffer.data()));
+}
+
+bool TFormP::saveDescription()
+{
+    if (!Save1.execute(this))
+        return false;
+    const QString fileName = Save1.fileName();
+    const QFileInfo info(fileName);
+    if (info.exists() && (!info.isFile() || !info.isWritable()))
+        cannotCreate(fileName);
+
+    // The old file is replaced only once the new text has been written whole.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        cannotCreate(fileName);
+    const QByteArray bytes = Memo1->textBytes();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        cannotCreate(fileName);
+    return true;
+}
+
+} // namespace app

@@ -1,8 +1,38 @@
 #pragma once
+// The main window: menu, tool bar, the transition panel area on the left, and
+// on the right the marks grid over the description editor.
+//
+// Commands flow: a menu item or its tool button -> the one dispatch point
+// (platform::Application::run) -> a handler here. File commands move text
+// between files and the editor (FileCommands.cpp); net commands go to the
+// transition panel (petri::NetPanel), which owns the net and its rows.
+
+#include "platform/FileDialog.h"
 
 #include <QMainWindow>
 
-namespace graphs { class TForm1; }
+#include <array>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QToolBar;
+class QToolButton;
+
+namespace platform {
+class FormLayout;
+class Memo;
+class Splitter;
+class StringGrid;
+} // namespace platform
+
+namespace petri {
+class NetPanel;
+}
 
 namespace app {
 
@@ -12,10 +42,98 @@ class TFormP : public QMainWindow
 
 public:
     explicit TFormP(QWidget* parent = nullptr);
-    void setGraphWindow(graphs::TForm1* window) { m_graphWindow = window; }
+    ~TFormP() override;
+
+    // Form1, shown modally by "Графы".
+    void setGraphWindow(QDialog* window) { m_graphWindow = window; }
+
+    petri::NetPanel& netPanel() { return *m_panel; }
+    platform::Memo* editor() const { return Memo1; }
+    platform::StringGrid* marksGrid() const { return MarksGr; }
+    platform::FileDialog& openDialog() { return Open1; }
+    platform::FileDialog& saveDialog() { return Save1; }
+
+    // Handlers, named after control and event; each takes the sender.
+    void FormDestroy(QObject* Sender);
+    void FormKeyPress(QObject* Sender, char16_t Key);
+    void FormResize(QObject* Sender);
+    void Splitter1Moved(QObject* Sender);
+    void FileOpenClick(QObject* Sender);
+    void FileNewClick(QObject* Sender);
+    void FileSaveClick(QObject* Sender);
+    void mNetCreateClick(QObject* Sender);
+    void mNetCycleClick(QObject* Sender);
+    void mNetStartClick(QObject* Sender);
+    void mNetBeginingClick(QObject* Sender);
+    void mNetHoldClick(QObject* Sender);
+    void mNetGraphClick(QObject* Sender);
+    void AboutInfoClick(QObject* Sender);
+    void AboutAthorClick(QObject* Sender);
+
+    // The window outside the client area, as the original's frame had it: the
+    // frame width and the caption with borders, and its one-line menu.
+    static constexpr int FrameWidth = 8;
+    static constexpr int CaptionHeight = 34;
+    static constexpr int OriginalMenuHeight = 20;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    graphs::TForm1* m_graphWindow = nullptr;
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createControls();
+    void loadSample();
+
+    // File commands. Each returns false when it stopped before its end
+    // (a save that was cancelled, or failed).
+    bool AskSave();
+    bool newDescription();
+    bool openDescription();
+    bool saveDescription();
+    void LoadDescription(const QString& FileName);
+
+    QWidget* client = nullptr; // the client area below the menu
+    platform::FormLayout* m_layout = nullptr;
+
+    std::array<QIcon, 8> ImageList1;
+
+    QMenu* File = nullptr;
+    QMenu* mNet = nullptr;
+    QMenu* About = nullptr;
+    QAction* FileOpen = nullptr;
+    QAction* FileNew = nullptr;
+    QAction* FileSave = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit = nullptr;
+    QAction* mNetCreate = nullptr;
+    QAction* mNetCycle = nullptr;
+    QAction* mNetStart = nullptr;
+    QAction* mNetBegining = nullptr;
+    QAction* mNetHold = nullptr;
+    QAction* mNetGraph = nullptr;
+    QAction* AboutInfo = nullptr;
+    QAction* AboutAthor = nullptr;
+
+    QToolBar* ToolBar1 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QScrollArea* PanelArea = nullptr; // scrolls the transition rows
+    QLabel* NameLab = nullptr;
+    QLabel* KolZapLab = nullptr;
+    platform::Splitter* Splitter1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* MarksLab = nullptr;
+    platform::StringGrid* MarksGr = nullptr;
+    platform::Memo* Memo1 = nullptr;
+
+    platform::FileDialog Open1;
+    platform::FileDialog Save1;
+
+    std::unique_ptr<petri::NetPanel> m_panel;
+    QDialog* m_graphWindow = nullptr;
+    bool m_destroyed = false;
 };
 
 } // namespace app

@@ -1,11 +1,319 @@
 #include "graphs/TForm1.h"
 
+#include "graphs/CellColors.h"
+#include "graphs/Kruskal.h"
+#include "graphs/Medians.h"
+#include "graphs/TDimmGraph.h"
+#include "platform/Command.h"
+#include "platform/FormLayout.h"
+#include "platform/IntText.h"
+#include "platform/Look.h"
+#include "platform/Memo.h"
+#include "platform/SpinEdit.h"
+#include "platform/Splitter.h"
+#include "platform/StringGrid.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
 namespace graphs {
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect bounds)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(bounds);
+    return label;
+}
+
+std::int32_t cellValue(const QString& text)
+{
+    return platform::lenientInt(text.toStdString());
+}
+
+// Holds CurrentGraph for the length of one calculation, on every way out.
+class CurrentGraphScope
+{
+public:
+    explicit CurrentGraphScope(TDimmGraph& graph) { CurrentGraph = &graph; }
+    ~CurrentGraphScope() { CurrentGraph = nullptr; }
+    CurrentGraphScope(const CurrentGraphScope&) = delete;
+    CurrentGraphScope& operator=(const CurrentGraphScope&) = delete;
+};
+
+} // namespace
 
 TForm1::TForm1(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Постороение и вычисление графов"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/graphs.svg")));
+    setFont(platform::formFont());
+    resize(ClientSize);
+    setMinimumSize(MinimumOuterSize.width() - FrameWidth,
+                   MinimumOuterSize.height() - CaptionHeight);
+    move(217, 122);
+
+    createControls();
+    FormCreate(this);
+    // The window's first sizing runs the layout step, as every later resize does.
+    FormResize(this);
+}
+
+void TForm1::createControls()
+{
+    m_layout = new platform::FormLayout(this);
+    using namespace platform;
+
+    MatLabel = makeLabel(this, "MatLabel", QStringLiteral("Матрица расстояний"), {8, 8, 106, 13});
+    LabelK = makeLabel(this, "LabelK", QStringLiteral("Коэфф-ты"), {256, 8, 51, 13});
+
+    AutoBox = new QCheckBox(QStringLiteral("Автозаполнение"), this);
+    AutoBox->setObjectName(QStringLiteral("AutoBox"));
+    AutoBox->setGeometry(136, 8, 105, 17);
+    AutoBox->setChecked(true);
+
+    SG1 = new StringGrid(this);
+    SG1->setObjectName(QStringLiteral("SG1"));
+    SG1->setAccessibleName(QStringLiteral("Матрица расстояний"));
+    SG1->setGeometry(8, 32, 296, 257);
+    SG1->setColCount(11);
+    SG1->setRowCount(11);
+    SG1->setFixedCols(1);
+    SG1->setFixedRows(1);
+    SG1->setDefaultColWidth(18);
+    SG1->setDefaultRowHeight(18);
+    SG1->setDefaultDrawing(false);
+    SG1->setEditing(true);
+    SG1->setTabs(true);
+    SG1->setDrawCellHandler(
+        [this](QPainter& painter, int col, int row, const QRect& rect,
+               StringGrid::CellState state) { SG1DrawCell(painter, col, row, rect, state); });
+    m_layout->anchor(SG1, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+
+    SG2 = new StringGrid(this);
+    SG2->setObjectName(QStringLiteral("SG2"));
+    SG2->setAccessibleName(QStringLiteral("Коэффициенты вершин"));
+    SG2->setGeometry(290, 32, 50, 257);
+    SG2->setMinimumWidth(50);
+    SG2->setMaximumWidth(50);
+    SG2->setColCount(1);
+    SG2->setRowCount(10);
+    SG2->setFixedCols(0);
+    SG2->setFixedRows(0);
+    SG2->setDefaultColWidth(18);
+    SG2->setDefaultRowHeight(18);
+    SG2->setEditing(true);
+    SG2->setTabs(true);
+    SG2->raise(); // lies above SG1 where the two overlap
+    m_layout->anchor(SG2, AnchorLeft | AnchorTop | AnchorBottom);
+
+    LabelAl = makeLabel(this, "LabelAl", QStringLiteral("Алгоритмы:"), {12, 304, 60, 13});
+    m_layout->anchor(LabelAl, AnchorLeft | AnchorBottom);
+
+    Median = new QPushButton(QStringLiteral("Медианы"), this);
+    Median->setObjectName(QStringLiteral("Median"));
+    Median->setGeometry(85, 296, 88, 25);
+    Kraskal = new QPushButton(QStringLiteral("Краскала"), this);
+    Kraskal->setObjectName(QStringLiteral("Kraskal"));
+    Kraskal->setGeometry(197, 296, 88, 25);
+    for (QPushButton* button : {Median, Kraskal}) {
+        button->setAutoDefault(false); // Enter in a grid must not run a calculation
+        m_layout->anchor(button, AnchorLeft | AnchorBottom);
+    }
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setGeometry(372, 0, 161, 326);
+    m_layout->align(Panel1, Align::Right);
+
+    Splitter1 = new Splitter(this, m_layout, Panel1);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setGeometry(367, 0, 5, 326);
+    Splitter1->setMinSize(160);
+    m_layout->align(Splitter1, Align::Right);
+
+    auto* panelLayout = new FormLayout(Panel1);
+    LabelVer = makeLabel(Panel1, "LabelVer", QString(), {1, 1, 159, 40});
+    LabelVer->setWordWrap(true);
+    panelLayout->align(LabelVer, Align::Top);
+    Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Вершины "), {16, 16, 50, 13});
+
+    SEdit1 = new SpinEdit(Panel1);
+    SEdit1->setObjectName(QStringLiteral("SEdit1"));
+    SEdit1->setAccessibleName(QStringLiteral("Число вершин"));
+    SEdit1->setGeometry(81, 8, 65, 22);
+    SEdit1->setMinValue(2);
+    SEdit1->setMaxValue(100);
+    SEdit1->setMaxLength(3); // the maximum, 100, has three digits
+    SEdit1->setValue(10);
+
+    Memo1 = new Memo(Panel1);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("Ход выполнения"));
+    Memo1->addLine(QStringLiteral("Ход выполнения"));
+    Memo1->addLine(QString());
+    panelLayout->align(Memo1, Align::Client);
+
+    setTabOrder(Median, SG1);
+    setTabOrder(SG1, SG2);
+    setTabOrder(SG2, Kraskal);
+    setTabOrder(Kraskal, SEdit1->lineEdit());
+    setTabOrder(SEdit1->lineEdit(), Memo1);
+    setTabOrder(Memo1, AutoBox);
+
+    bindCommand(SEdit1, &SpinEdit::changed, this, &TForm1::SEdit1Change);
+    bindCommand(Median, &QPushButton::clicked, this, &TForm1::MedianClick);
+    bindCommand(Kraskal, &QPushButton::clicked, this, &TForm1::KraskalClick);
+    connect(m_layout, &FormLayout::resized, this,
+            [this] { Application::run([this] { FormResize(this); }); });
+    connect(Splitter1, &Splitter::moved, this,
+            [this] { Application::run([this] { Splitter1Moved(Splitter1); }); });
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    // Unlike a dialog, the window neither closes on Escape nor runs a button on Enter.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TForm1::FormCreate(QObject*)
+{
+    ResizeGrids(10);
+}
+
+void TForm1::SEdit1Change(QObject*)
+{
+    ResizeGrids(SEdit1->value());
+}
+
+void TForm1::ResizeGrids(int N)
+{
+    // A count below 1 while typing leaves the grids at their smallest size.
+    SG1->setColCount(qMax(1, N + 1));
+    SG1->setRowCount(qMax(1, N + 1));
+    SG2->setRowCount(qMax(1, N));
+    for (int k = 1; k <= N; ++k) {
+        const QString number = QString::number(k);
+        SG1->setCell(k, 0, number);
+        SG1->setCell(0, k, number);
+        SG1->setCell(k, k, QStringLiteral("0"));
+        SG2->setCell(0, k - 1, QStringLiteral("1"));
+    }
+}
+
+void TForm1::SG1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& Rect, unsigned State)
+{
+    const QString text = SG1->cell(ACol, ARow);
+    const std::int32_t v = cellValue(text);
+
+    // Mirror auto-fill happens here, when the cell is painted.
+    if (AutoBox->isChecked() && v != 0 && cellValue(SG1->cell(ARow, ACol)) == 0)
+        SG1->setCell(ARow, ACol, QString::number(v));
+
+    QColor fill;
+    QColor ink = palette().color(QPalette::Text);
+    if (ACol == 0 || ARow == 0) {
+        fill = platform::clMenu();
+    } else {
+        const CellFill colour = cellFill(v);
+        fill = QColor::fromRgb(platform::rgbFromColorRef(colour.colorRef));
+        if (colour.lightText)
+            ink = Qt::white;
+    }
+    painter.fillRect(Rect, fill);
+
+    painter.save();
+    painter.setClipRect(Rect);
+    painter.setFont(SG1->font());
+    painter.setPen(ink);
+    painter.drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter.restore();
+
+    if (State & platform::StringGrid::CellFocused) {
+        painter.save();
+        painter.setPen(Qt::black);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(Rect.adjusted(0, 0, -1, -1));
+        painter.restore();
+    }
+}
+
+void TForm1::layoutStep()
+{
+    Panel1->move(Splitter1->x() + Splitter1->width(), Panel1->y());
+    SG1->resize(Splitter1->x() - SG2->width() - 10, SG1->height());
+    SG2->move(Splitter1->x() - SG2->width() - 5, SG2->y());
+}
+
+void TForm1::FormResize(QObject*)
+{
+    layoutStep();
+}
+
+void TForm1::Splitter1Moved(QObject*)
+{
+    layoutStep();
+}
+
+void TForm1::MedianClick(QObject*)
+{
+    const int N = SEdit1->value();
+    if (N <= 0)
+        return;
+    TDimmGraph graph(N);
+    CurrentGraphScope scope(graph);
+    for (int i = 0; i < N; ++i) {
+        for (int j = 0; j < N; ++j) {
+            const QString text = SG1->cell(j + 1, i + 1);
+            if (!text.isEmpty())
+                graph.Dist[std::size_t(i) * std::size_t(N) + std::size_t(j)] = cellValue(text);
+        }
+    }
+    for (int r = 0; r < N; ++r)
+        graph.Coeffs[std::size_t(r)] = cellValue(SG2->cell(0, r));
+    for (const std::string& line : MedianLines(graph))
+        Memo1->addLine(QString::fromStdString(line));
+}
+
+void TForm1::KraskalClick(QObject*)
+{
+    const int N = SEdit1->value();
+    if (N <= 0)
+        return;
+    TDimmGraph graph(N);
+    CurrentGraphScope scope(graph);
+    for (int i = 0; i < N; ++i) {
+        for (int j = 0; j < N; ++j) {
+            const QString text = SG1->cell(j + 1, i + 1);
+            // A cell that is not an integer ends the command: nothing is logged.
+            if (!text.isEmpty())
+                graph.Dist[std::size_t(i) * std::size_t(N) + std::size_t(j)] =
+                    platform::strictInt(text.toStdString());
+        }
+    }
+    const std::vector<std::string> lines = SpanningTreeLines(graph);
+    for (const std::string& line : lines)
+        Memo1->addLine(QString::fromStdString(line));
 }
 
 } // namespace graphs

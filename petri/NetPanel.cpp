@@ -1,0 +1,332 @@
+#include "petri/NetPanel.h"
+
+#include "platform/Application.h"
+#include "platform/Command.h"
+#include "platform/Memo.h"
+#include "platform/MessageBox.h"
+#include "platform/Sleep.h"
+#include "platform/StringGrid.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+namespace petri {
+
+namespace {
+
+constexpr int RowTop = 71;
+constexpr int RowPitch = 18;
+
+void placeLabel(QLabel* label, QPoint at)
+{
+    label->setGeometry(at.x(), at.y(), 70, 18);
+    label->adjustSize(); // labels size themselves to their caption
+    label->move(at);
+}
+
+} // namespace
+
+NetPanel::NetPanel(Controls controls) : m_controls(std::move(controls)) {}
+
+NetPanel::~NetPanel()
+{
+    m_closing = true;
+    DeleteNet();
+}
+
+QString NetPanel::refusalText() { return QStringLiteral("Проверьте правильность описания сети"); }
+
+QString NetPanel::refusalCaption() { return QStringLiteral("Ошибка создания структуры сети"); }
+
+void NetPanel::CreateNet()
+{
+    if (m_controls.Memo1->isEmpty())
+        m_controls.openCommand();
+
+    const QByteArray text = m_controls.Memo1->textBytes();
+    if (text.size() > qsizetype(DescriptionLimit)) {
+        // The working copy cannot hold it; refuse rather than build from part of it.
+        platform::MessageBox::show(
+            m_controls.window,
+            QStringLiteral("Размер описания превышает допустимый размер - %1").arg(DescriptionLimit),
+            QStringLiteral("Ошибка"), platform::BoxIcon::Warning);
+        return;
+    }
+    m_buffer.assign(std::string_view(text.constData(), std::size_t(text.size())));
+    if (m_buffer.empty())
+        return;
+
+    DeleteNet();
+
+    platform::StringGrid* marks = m_controls.MarksGr;
+    const ReadResult read =
+        readDescription(m_buffer, [marks](std::int32_t places) { marks->setColCount(places); });
+    if (!read.ok()) {
+        platform::MessageBox::show(nullptr, refusalText(), refusalCaption(), platform::BoxIcon::Warning);
+        return;
+    }
+
+    const NetDescription& description = read.net;
+    m_net = std::make_unique<DmManager>(description, static_cast<NetView*>(this));
+    CurrentNet = m_net.get();
+    createRows();
+    for (int p = 0; p < description.PosCount; ++p)
+        marks->setCell(p, 0, QStringLiteral("P%1").arg(p + 1));
+    m_net->TestPers();
+    m_net->ShowMarks();
+    setNetCommandsEnabled(true);
+    InitialMarks = description.Marks;
+    flush();
+}
+
+void NetPanel::createRows()
+{
+    const int count = m_net->PerCount;
+    QWidget* parent = m_controls.rowParent;
+    const QPoint origin = m_controls.rowOrigin;
+    PerLabels.assign(std::size_t(count), nullptr);
+    CountLabels.assign(std::size_t(count), nullptr);
+    RunButtons.assign(std::size_t(count), nullptr);
+    m_open.assign(std::size_t(count), 0);
+    m_counts.assign(std::size_t(count), 0);
+    m_dirtyRow.assign(std::size_t(count), 0);
+    m_marks.assign(std::size_t(m_net->PosCount), 0);
+    m_marksDirty = false;
+    m_anyDirty = false;
+
+    QWidget* previous = nullptr;
+    for (int t = 0; t < count; ++t) {
+        const int top = RowTop + RowPitch * t - origin.y();
+        auto* name = new QLabel(QStringLiteral("Переход %1").arg(t + 1), parent);
+        name->setObjectName(QStringLiteral("PerLabel%1").arg(t + 1));
+        placeLabel(name, QPoint(16 - origin.x(), top));
+        name->setEnabled(false);
+
+        auto* button = new QPushButton(QStringLiteral(">>"), parent);
+        button->setObjectName(QStringLiteral("RunButton%1").arg(t + 1));
+        button->setGeometry(100 - origin.x(), top, 25, 18);
+        button->setToolTip(QStringLiteral("Запустить переход"));
+        button->setAccessibleName(QStringLiteral("Запустить переход %1").arg(t + 1));
+        button->setProperty("tag", t);
+        button->setEnabled(false);
+        platform::bindCommand(button, &QPushButton::clicked, this, &NetPanel::RunPerClick);
+
+        auto* counter = new QLabel(QStringLiteral("0"), parent);
+        counter->setObjectName(QStringLiteral("CountLabel%1").arg(t + 1));
+        counter->setProperty("tag", t);
+        placeLabel(counter, QPoint(140 - origin.x(), top));
+
+        for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(button),
+                           static_cast<QWidget*>(counter)})
+            w->show();
+        if (previous)
+            QWidget::setTabOrder(previous, button);
+        previous = button;
+
+        PerLabels[std::size_t(t)] = name;
+        RunButtons[std::size_t(t)] = button;
+        CountLabels[std::size_t(t)] = counter;
+    }
+    if (previous && m_controls.MarksGr)
+        QWidget::setTabOrder(previous, m_controls.MarksGr);
+    parent->setMinimumHeight(count > 0 ? RowTop + RowPitch * count - origin.y() + 4 : 0);
+}
+
+void NetPanel::DeleteNet()
+{
+    if (!m_net)
+        return;
+    ++m_netGeneration; // a continuous run of this net ends without touching it again
+
+    for (std::size_t t = 0; t < RunButtons.size(); ++t) {
+        for (QWidget* w : {static_cast<QWidget*>(PerLabels[t]), static_cast<QWidget*>(CountLabels[t]),
+                           static_cast<QWidget*>(RunButtons[t])}) {
+            w->hide();
+            w->deleteLater(); // a button may be the sender of the command now running
+        }
+    }
+    if (m_controls.rowParent)
+        m_controls.rowParent->setMinimumHeight(0);
+    for (int p = 0; p < m_net->PosCount; ++p)
+        m_controls.MarksGr->setCell(p, 1, QStringLiteral("0"));
+
+    PerLabels.clear();
+    CountLabels.clear();
+    RunButtons.clear();
+    CurrentNet = nullptr;
+    m_net.reset();
+    setNetCommandsEnabled(false);
+}
+
+void NetPanel::setNetCommandsEnabled(bool enabled)
+{
+    // The tool buttons share these actions, so they follow.
+    for (QAction* action : {m_controls.mNetStart, m_controls.mNetCycle, m_controls.mNetBegining})
+        action->setEnabled(enabled);
+}
+
+void NetPanel::RunPerClick(QObject* Sender)
+{
+    if (!m_net || !Sender)
+        return;
+    const int t = Sender->property("tag").toInt();
+    if (t < 0 || t >= m_net->PerCount)
+        return;
+    // A button a sweep left enabled may belong to a transition that is closed
+    // by now: the click then only brings the rows up to date.
+    if (m_net->IsOpen(t))
+        m_net->RunPer(t);
+    m_net->TestPers();
+    m_net->ShowMarks();
+    flush();
+}
+
+void NetPanel::mNetCycleClick()
+{
+    if (!m_net)
+        return;
+    m_net->TestPers(CycleStep);
+    m_net->ShowMarks();
+    flush();
+}
+
+void NetPanel::mNetStartClick()
+{
+    if (!m_net || m_running)
+        return; // a second F9 during a run does nothing
+    m_running = true;
+    const unsigned generation = m_netGeneration;
+    const auto netIsGone = [&] { return generation != m_netGeneration || m_closing; };
+
+    QElapsedTimer refresh;
+    QElapsedTimer slice;
+    refresh.start();
+    slice.start();
+    // The clock is read only every `checkEvery` sweeps; the interval adapts so
+    // that a check comes about every 50 to 200 microseconds whatever a sweep costs.
+    int checkEvery = 1;
+    int sinceCheck = 0;
+    qint64 lastCheck = 0;
+
+    for (;;) {
+        if (!m_net->TestPers(CycleStep))
+            break;
+        const bool hold = m_controls.mNetHold && m_controls.mNetHold->isChecked();
+        if (hold)
+            platform::sleepMs(HoldMs);
+        m_net->ShowMarks();
+
+        bool publish = hold;
+        bool letThrough = hold;
+        if (!hold && ++sinceCheck >= checkEvery) {
+            sinceCheck = 0;
+            const qint64 now = slice.nsecsElapsed();
+            const qint64 between = now - lastCheck;
+            lastCheck = now;
+            if (between < 50'000 && checkEvery < (1 << 20))
+                checkEvery *= 2;
+            else if (between > 200'000 && checkEvery > 1)
+                checkEvery /= 2;
+            publish = refresh.elapsed() >= RefreshMs;
+            letThrough = now >= qint64(SliceMs) * 1'000'000;
+        }
+        if (publish) {
+            flush();
+            refresh.restart();
+            emit sweepPublished();
+        }
+        if (letThrough) {
+            platform::Application::processMessages();
+            slice.restart();
+            lastCheck = 0;
+            if (netIsGone())
+                break;
+        }
+        if (StopRequested) {
+            StopRequested = false;
+            break;
+        }
+    }
+    if (!netIsGone())
+        flush();
+    m_running = false;
+}
+
+void NetPanel::mNetBeginingClick()
+{
+    if (!m_net)
+        return;
+    for (int t = 0; t < m_net->PerCount; ++t) {
+        m_net->RunCounts[std::size_t(t)] = 0;
+        setRunCount(t, 0);
+    }
+    for (int p = 0; p < m_net->PosCount && std::size_t(p) < InitialMarks.size(); ++p)
+        m_net->Poses[std::size_t(p)].Tokens = InitialMarks[std::size_t(p)];
+    m_net->TestPers();
+    m_net->ShowMarks();
+    flush();
+}
+
+void NetPanel::mNetHoldClick()
+{
+    // The menu item is checkable and toggles its own check mark as it is
+    // chosen; the continuous run reads it once per sweep.
+}
+
+void NetPanel::setPerOpen(int t, bool open)
+{
+    m_open[std::size_t(t)] = open;
+    m_dirtyRow[std::size_t(t)] = 1;
+    m_anyDirty = true;
+}
+
+void NetPanel::setRunCount(int t, std::int32_t count)
+{
+    m_counts[std::size_t(t)] = count;
+    m_dirtyRow[std::size_t(t)] = 1;
+    m_anyDirty = true;
+}
+
+void NetPanel::showMarks(const std::vector<DmPos>& poses)
+{
+    for (std::size_t p = 0; p < poses.size() && p < m_marks.size(); ++p)
+        m_marks[p] = poses[p].Tokens;
+    m_marksDirty = true;
+}
+
+void NetPanel::noOpenTransitions()
+{
+    flush(); // the box is modal: let the window show the state it speaks about
+    platform::MessageBox::show(m_controls.window, QStringLiteral("Открытых переходов больше нет."),
+                               QStringLiteral("Выполнение сети Петри"),
+                               platform::BoxIcon::Information);
+}
+
+void NetPanel::flush()
+{
+    if (m_anyDirty) {
+        m_anyDirty = false;
+        for (std::size_t t = 0; t < m_dirtyRow.size(); ++t) {
+            if (!m_dirtyRow[t])
+                continue;
+            m_dirtyRow[t] = 0;
+            const bool open = m_open[t] != 0;
+            PerLabels[t]->setEnabled(open);
+            RunButtons[t]->setEnabled(open);
+            const QString count = QString::number(m_counts[t]);
+            if (CountLabels[t]->text() != count) {
+                CountLabels[t]->setText(count);
+                CountLabels[t]->adjustSize();
+            }
+        }
+    }
+    if (m_marksDirty) {
+        m_marksDirty = false;
+        for (std::size_t p = 0; p < m_marks.size(); ++p)
+            m_controls.MarksGr->setCell(int(p), 1, QString::number(m_marks[p]));
+    }
+}
+
+} // namespace petri

@@ -19,12 +19,14 @@ void FormLayout::anchor(QWidget* control, Anchors anchors) { m_anchored.push_bac
 
 void FormLayout::realign()
 {
-    int top = 0;
-    int right = m_parent->width();
-    const int bottom = m_parent->height();
+    // Aligned controls fill the parent's contents: a panel's bevel stays visible.
+    const QRect area = m_parent->contentsRect();
+    int top = area.top();
+    int right = area.right() + 1;
+    const int bottom = area.bottom() + 1;
     for (const Aligned& a : m_aligned) {
         if (a.control && a.how == Align::Top) {
-            a.control->setGeometry(0, top, m_parent->width(), a.control->height());
+            a.control->setGeometry(area.left(), top, area.width(), a.control->height());
             top += a.control->height();
         }
     }
@@ -37,7 +39,7 @@ void FormLayout::realign()
     }
     for (const Aligned& a : m_aligned) {
         if (a.control && a.how == Align::Client)
-            a.control->setGeometry(0, top, qMax(0, right), qMax(0, bottom - top));
+            a.control->setGeometry(area.left(), top, qMax(0, right - area.left()), qMax(0, bottom - top));
     }
 }
 

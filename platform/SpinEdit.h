@@ -50,6 +50,7 @@ protected:
 private:
     void step(int delta);
     void clampToRange();
+    int clamped(int value) const;
 
     QLineEdit* m_edit;
     QToolButton* m_up;

@@ -24,7 +24,8 @@ class StringGrid : public QAbstractScrollArea
     Q_OBJECT
 
 public:
-    enum CellFlag : unsigned {
+    enum CellFlag : unsigned
+    {
         CellFixed = 1,    // a header cell
         CellSelected = 2, // the current cell
         CellFocused = 4,  // the current cell while the grid has the input focus
@@ -32,8 +33,8 @@ public:
     using CellState = unsigned;
 
     // Owner drawing: paints the whole cell rectangle (viewport coordinates).
-    using DrawCellHandler =
-        std::function<void(QPainter& painter, int col, int row, const QRect& rect, CellState state)>;
+    using DrawCellHandler = std::function<void(QPainter& painter, int col, int row,
+                                               const QRect& rect, CellState state)>;
 
     explicit StringGrid(QWidget* parent = nullptr);
     ~StringGrid() override;
@@ -74,8 +75,8 @@ public:
 
     // In-place editor.
     bool isEditorOpen() const;
-    void openEditor();   // on the current cell, its text selected
-    void closeEditor();  // keeps what was typed
+    void openEditor();  // on the current cell, its text selected
+    void closeEditor(); // keeps what was typed
     QLineEdit* editor() const { return m_editor; }
 
     // The rectangle of a cell in viewport coordinates (empty when not visible).
@@ -99,12 +100,10 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
-    static quint64 key(int col, int row)
-    {
-        return (quint64(quint32(col)) << 32) | quint32(row);
-    }
+    static quint64 key(int col, int row) { return (quint64(quint32(col)) << 32) | quint32(row); }
     void defaultDrawCell(QPainter& painter, int col, int row, const QRect& rect, CellState state);
     void updateScrollBars();
     void ensureVisible(int col, int row);
@@ -112,6 +111,19 @@ private:
     void updateCell(int col, int row);
     void placeEditor();
     QPoint cellAt(const QPoint& viewportPos) const;
+
+    int fullyVisibleCols() const;
+    int fullyVisibleRows() const;
+    int maxLeftCol() const;
+    int maxTopRow() const;
+    void setTopLeft(int leftCol, int topRow);
+    void sizeChanged();
+    void resetToFirstCell();
+    void openEditorWith(const QString* typed);
+    void endEditing(bool restore);
+    bool moveByTab(bool next);
+    bool editorKeyPress(QKeyEvent* event);
+    void editorTextChanged(const QString& text);
 
     QHash<quint64, QString> m_cells;
     int m_colCount = 5;
@@ -129,6 +141,15 @@ private:
     int m_topRow = 1;
     QLineEdit* m_editor = nullptr;
     QPoint m_editorCell{-1, -1};
+    QString m_editorOriginal;
+    // The fixed counts asked for; the ones in force leave at least one
+    // ordinary column and row, so a grid shrunk to 1 x 1 gets its headers back
+    // when it grows again.
+    int m_wantedFixedCols = 1;
+    int m_wantedFixedRows = 1;
+    bool m_syncingScrollBars = false;
+    bool m_syncingEditor = false;
+    bool m_inTabKey = false;
 };
 
 } // namespace platform

@@ -1,0 +1,280 @@
+// The modal parts of the platform layer, shown for real and answered from a
+// timer: message boxes, the standard error box of the dispatch point, the file
+// dialogs; and the desktop's "open" of a document.
+
+#include "platform/Application.h"
+#include "platform/Error.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+#include "support/QtTestMain.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace platform;
+
+namespace {
+
+// Runs `inspect` on the first modal widget that appears, from the event loop.
+void whenModal(std::function<void(QWidget*)> inspect)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            inspect(modal);
+        }
+    });
+    timer->start();
+}
+
+QStringList buttonTexts(QMessageBox* box)
+{
+    QStringList texts;
+    for (QAbstractButton* button : box->buttons())
+        texts << button->text().remove(QLatin1Char('&'));
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+class PlatformBoxes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { MessageBox::setRecording(false); }
+    void cleanup()
+    {
+        MessageBox::setRecording(true);
+        MessageBox::clearShown();
+        FileDialog::clearAnswers();
+    }
+
+    void realYesNoBoxSpeaksRussian_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Да") << true;
+        QTest::newRow("Нет") << false;
+    }
+    void realYesNoBoxSpeaksRussian()
+    {
+        QFETCH(bool, yes);
+        QStringList texts;
+        QString caption;
+        QString shownText;
+        QMessageBox::Icon icon = QMessageBox::Information;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            texts = buttonTexts(box);
+            caption = box->windowTitle();
+            shownText = box->text();
+            icon = box->icon();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        const BoxAnswer answer = MessageBox::show(nullptr, QStringLiteral("Сохранить текущий файл?"),
+                                                  QStringLiteral("Внимание"), BoxIcon::None,
+                                                  BoxButtons::YesNo);
+        QCOMPARE(answer, yes ? BoxAnswer::Yes : BoxAnswer::No);
+        QCOMPARE(texts, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
+        QCOMPARE(caption, QStringLiteral("Внимание"));
+        QCOMPARE(shownText, QStringLiteral("Сохранить текущий файл?"));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+    }
+
+    void escapeAnswersNo()
+    {
+        whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QCOMPARE(MessageBox::show(nullptr, QStringLiteral("?"), QStringLiteral("c"), BoxIcon::None,
+                                  BoxButtons::YesNo),
+                 BoxAnswer::No);
+    }
+
+    void dispatchPointShowsTheStandardErrorBox()
+    {
+        QString text;
+        QString caption;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList texts;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            text = box->text();
+            caption = box->windowTitle();
+            icon = box->icon();
+            texts = buttonTexts(box);
+            box->button(QMessageBox::Ok)->click();
+        });
+        bool after = false;
+        Application::run([] { throw Error("Cannot open file /tmp/x.dbr"); });
+        after = true;
+        QVERIFY(after);
+        QCOMPARE(text, QStringLiteral("Cannot open file /tmp/x.dbr."));
+        QCOMPARE(caption, QStringLiteral("Korvala"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(texts, QStringList{QStringLiteral("OK")});
+    }
+
+    void dispatchPointCatchesEveryException()
+    {
+        MessageBox::setRecording(true);
+        Application::run([] { throw std::runtime_error("plain failure"); });
+        Application::run([] { throw 42; });
+        QCOMPARE(MessageBox::shown().size(), size_t(2));
+        QCOMPARE(MessageBox::shown()[0].text, QStringLiteral("plain failure."));
+        QCOMPARE(MessageBox::shown()[0].icon, BoxIcon::Stop);
+        QCOMPARE(MessageBox::shown()[1].caption, QStringLiteral("Korvala"));
+    }
+
+    void recordingSeamAnswersFromItsQueue()
+    {
+        MessageBox::setRecording(true);
+        MessageBox::setNextAnswer(BoxAnswer::Yes);
+        QWidget owner;
+        QCOMPARE(MessageBox::show(&owner, QStringLiteral("a"), QStringLiteral("b"), BoxIcon::Warning,
+                                  BoxButtons::YesNo),
+                 BoxAnswer::Yes);
+        QCOMPARE(MessageBox::show(nullptr, QStringLiteral("c"), QStringLiteral("d"),
+                                  BoxIcon::Information, BoxButtons::YesNo),
+                 BoxAnswer::No);
+        QCOMPARE(MessageBox::show(nullptr, QStringLiteral("e"), QStringLiteral("f"), BoxIcon::Stop),
+                 BoxAnswer::Ok);
+        const auto& shown = MessageBox::shown();
+        QCOMPARE(shown.size(), size_t(3));
+        QCOMPARE(shown[0].owner.data(), &owner);
+        QVERIFY(shown[0].hadOwner);
+        QVERIFY(!shown[1].hadOwner);
+        QCOMPARE(shown[0].icon, BoxIcon::Warning);
+    }
+
+    void openDialogAcceptsAMissingFileAndRemembersIt()
+    {
+        QTemporaryDir dir;
+        const QString wanted = dir.filePath(QStringLiteral("absent.dbr"));
+        FileDialog dialog(FileDialog::Kind::Open,
+                          {QStringLiteral("Файл описания сети Петри"),
+                           {{QStringLiteral("Файлы описания сети Петри"), QStringLiteral("*.dbr")},
+                            {QStringLiteral("Все файлы"), QStringLiteral("*.*")}},
+                           QStringLiteral("*.dbr"),
+                           QString(),
+                           QStringLiteral("%PATH%")});
+        QString title;
+        QStringList filters;
+        QString selectedFilter;
+        whenModal([&](QWidget* modal) {
+            auto* fd = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(fd);
+            title = fd->windowTitle();
+            filters = fd->nameFilters();
+            selectedFilter = fd->selectedNameFilter();
+            auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(wanted);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QVERIFY(dialog.execute(nullptr));
+        QCOMPARE(dialog.fileName(), wanted);
+        QCOMPARE(title, QStringLiteral("Файл описания сети Петри"));
+        QCOMPARE(filters, (QStringList{QStringLiteral("Файлы описания сети Петри (*.dbr)"),
+                                       QStringLiteral("Все файлы (*)")}));
+        QCOMPARE(selectedFilter, filters.front());
+
+        // The next use starts from the name chosen last.
+        QString startName;
+        whenModal([&](QWidget* modal) {
+            auto* fd = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(fd);
+            startName = fd->selectedFiles().value(0);
+            fd->reject();
+        });
+        QVERIFY(!dialog.execute(nullptr));
+        QCOMPARE(startName, wanted);
+        QCOMPARE(dialog.fileName(), wanted);
+    }
+
+    void saveDialogAddsTheDefaultExtensionAndNeverAsks()
+    {
+        QTemporaryDir dir;
+        QFile existing(dir.filePath(QStringLiteral("net.dbr")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        FileDialog dialog(FileDialog::Kind::Save,
+                          {QStringLiteral("Сохранение описания сети Петри"),
+                           {{QStringLiteral("Файл для программы(*.dbr)"), QStringLiteral("*.dbr")}},
+                           QStringLiteral("*.dbr"),
+                           QStringLiteral("Dobran1"),
+                           QStringLiteral("%PATH%")});
+        QString startName;
+        whenModal([&](QWidget* modal) {
+            auto* fd = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(fd);
+            auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            startName = edit->text();
+            edit->setText(dir.filePath(QStringLiteral("net")));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QVERIFY(dialog.execute(nullptr));
+        QCOMPARE(startName, QStringLiteral("Dobran1"));
+        // An existing file is chosen without a question (no second modal box appeared).
+        QCOMPARE(dialog.fileName(), dir.filePath(QStringLiteral("net.dbr")));
+    }
+
+    void dialogSeamAnswersWithoutShowing()
+    {
+        FileDialog dialog(FileDialog::Kind::Open, {});
+        FileDialog::setNextAnswer(QStringLiteral("/tmp/a.dbr"));
+        FileDialog::setNextAnswer(std::nullopt);
+        QVERIFY(dialog.execute(nullptr));
+        QCOMPARE(dialog.fileName(), QStringLiteral("/tmp/a.dbr"));
+        QVERIFY(!dialog.execute(nullptr));
+        QCOMPARE(dialog.fileName(), QStringLiteral("/tmp/a.dbr"));
+    }
+
+    void shellOpenResolvesAgainstTheCurrentFolder()
+    {
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        QString opened;
+        Shell::setOpener([&](const QString& path) {
+            opened = path;
+            return true;
+        });
+        QVERIFY(!Shell::openDocument(nullptr, QStringLiteral("Dobran.htm")));
+        QVERIFY(opened.isEmpty());
+
+        QFile page(QStringLiteral("Dobran.htm"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
+        QVERIFY(Shell::openDocument(nullptr, QStringLiteral("Dobran.htm")));
+        QCOMPARE(opened, QDir(dir.path()).absoluteFilePath(QStringLiteral("Dobran.htm")));
+
+        // A folder of that name is not a document.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.htm")));
+        QVERIFY(!Shell::openDocument(nullptr, QStringLiteral("folder.htm")));
+
+        Shell::setOpener({});
+        QDir::setCurrent(previous);
+    }
+};
+
+KORVALA_QTEST_MAIN(PlatformBoxes)
+#include "tst_platform_boxes.moc"

@@ -1,0 +1,290 @@
+// The spin edit as the graph window uses it: range 2 to 100, typed text that
+// passes on unclamped, clamping by the arrows and when the focus leaves.
+
+#include "platform/SpinEdit.h"
+
+#include "support/QtTestMain.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <algorithm>
+#include <memory>
+
+using platform::SpinEdit;
+
+namespace {
+
+// A shown, active window with the spin edit (2..100, text "10") and a push
+// button to take the focus away.
+struct SpinWindow
+{
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    SpinEdit* spin = new SpinEdit(window.get());
+    QPushButton* button = new QPushButton(QStringLiteral("Медианы"), window.get());
+
+    SpinWindow()
+    {
+        spin->setMinValue(2);
+        spin->setMaxValue(100);
+        spin->setText(QStringLiteral("10"));
+        spin->setGeometry(81, 8, 65, 22);
+        button->setGeometry(8, 40, 88, 25);
+        window->resize(200, 80);
+        window->show();
+        window->activateWindow();
+        spin->setFocus();
+    }
+
+    bool ready() const
+    {
+        return QTest::qWaitForWindowActive(window.get()) && spin->lineEdit()->hasFocus();
+    }
+
+    // Typing over the whole text, as a user does after selecting it.
+    void type(const QString& keys) const
+    {
+        spin->lineEdit()->selectAll();
+        QTest::keyClick(spin->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(spin->lineEdit(), keys);
+    }
+};
+
+} // namespace
+
+class SpinEditTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layout();
+    void typedNumbersPassUnclamped_data();
+    void typedNumbersPassUnclamped();
+    void leavingClamps_data();
+    void leavingClamps();
+    void leavingComesBeforeTheButtonsCommand();
+    void notANumberReadsAsMinimum_data();
+    void notANumberReadsAsMinimum();
+    void stepping_data();
+    void stepping();
+    void arrowsKeepTheFocus();
+    void threeCharactersAtMost();
+    void changedOnEveryChange();
+};
+
+void SpinEditTest::layout()
+{
+    SpinWindow w;
+    QVERIFY(w.ready());
+    const QRect up = w.spin->upButton()->geometry();
+    const QRect down = w.spin->downButton()->geometry();
+    const QRect edit = w.spin->lineEdit()->geometry();
+    QCOMPARE(w.spin->size(), QSize(65, 22));
+    QVERIFY(up.bottom() < down.top()); // up above down
+    QCOMPARE(up.right(), 64);          // at the right edge
+    QCOMPARE(down.bottom(), 21);
+    QVERIFY(edit.right() < up.left()); // the text beside them
+    QCOMPARE(edit.height(), 22);
+}
+
+void SpinEditTest::typedNumbersPassUnclamped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("value");
+    QTest::newRow("1, below the minimum") << "1" << 1;
+    QTest::newRow("150, above the maximum") << "150" << 150;
+    QTest::newRow("999") << "999" << 999;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("-5") << "-5" << -5;
+    QTest::newRow("in range") << "57" << 57;
+}
+
+void SpinEditTest::typedNumbersPassUnclamped()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, value);
+    SpinWindow w;
+    QVERIFY(w.ready());
+    w.type(typed);
+    QCOMPARE(w.spin->value(), value);
+    QCOMPARE(w.spin->text(), typed);
+}
+
+void SpinEditTest::leavingClamps_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("changes"); // changed() when the focus leaves
+    QTest::newRow("150 becomes 100") << "150"
+                                     << "100" << 1;
+    QTest::newRow("999 becomes 100") << "999"
+                                     << "100" << 1;
+    QTest::newRow("1 becomes 2") << "1"
+                                 << "2" << 1;
+    QTest::newRow("-5 becomes 2") << "-5"
+                                  << "2" << 1;
+    QTest::newRow("in range stays, no change") << "57"
+                                               << "57" << 0;
+    QTest::newRow("the maximum stays") << "100"
+                                       << "100" << 0;
+    QTest::newRow("not a number becomes 2") << "ab"
+                                            << "2" << 1;
+}
+
+void SpinEditTest::leavingClamps()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    QFETCH(int, changes);
+    SpinWindow w;
+    QVERIFY(w.ready());
+    w.type(typed);
+    QSignalSpy changed(w.spin, &SpinEdit::changed);
+    w.button->setFocus(Qt::TabFocusReason);
+    QCOMPARE(w.spin->text(), after);
+    QCOMPARE(changed.count(), changes);
+}
+
+// The graph window resizes its grids for the clamped count before a clicked
+// button's calculation reads them.
+void SpinEditTest::leavingComesBeforeTheButtonsCommand()
+{
+    SpinWindow w;
+    QVERIFY(w.ready());
+    w.type(QStringLiteral("150"));
+    QStringList events;
+    QObject::connect(w.spin, &SpinEdit::changed, w.window.get(),
+                     [&] { events << QStringLiteral("changed ") + w.spin->text(); });
+    QObject::connect(w.button, &QPushButton::clicked, w.window.get(),
+                     [&] { events << QStringLiteral("clicked ") + w.spin->text(); });
+    QTest::mouseClick(w.button, Qt::LeftButton);
+    QCOMPARE(events, (QStringList{QStringLiteral("changed 100"), QStringLiteral("clicked 100")}));
+}
+
+void SpinEditTest::notANumberReadsAsMinimum_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("a sign alone") << "+";
+    QTest::newRow("a minus alone") << "-";
+    QTest::newRow("a number and more") << "12a";
+    QTest::newRow("beyond 32 bits") << "99999999999";
+}
+
+void SpinEditTest::notANumberReadsAsMinimum()
+{
+    QFETCH(QString, text);
+    SpinWindow w;
+    w.spin->setText(text);
+    QSignalSpy changed(w.spin, &SpinEdit::changed);
+    QCOMPARE(w.spin->value(), 2);
+    QCOMPARE(w.spin->text(), QStringLiteral("2"));
+    QCOMPARE(changed.count(), 1);
+    // Now a number: reading again changes nothing.
+    QCOMPARE(w.spin->value(), 2);
+    QCOMPARE(changed.count(), 1);
+}
+
+void SpinEditTest::stepping_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("changes");
+
+    for (const bool byKey : {false, true}) {
+        const auto row = [byKey](const char* name) -> QTestData& {
+            return QTest::addRow("%s: %s", byKey ? "key" : "button", name) << byKey;
+        };
+        row("up from 10") << "10" << true << "11" << 1;
+        row("down from 10") << "10" << false << "9" << 1;
+        row("up at the maximum") << "100" << true << "100" << 0;
+        row("down at the minimum") << "2" << false << "2" << 0;
+        row("up from typed 150") << "150" << true << "100" << 1;
+        row("down from typed 150") << "150" << false << "100" << 1;
+        row("down from typed 0") << "0" << false << "2" << 1;
+        row("up from text not a number") << "x" << true << "3" << 1;
+        row("down from text not a number") << "x" << false << "2" << 1;
+    }
+}
+
+void SpinEditTest::stepping()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, byKey);
+    QFETCH(bool, up);
+    QFETCH(QString, after);
+    QFETCH(int, changes);
+    SpinWindow w;
+    QVERIFY(w.ready());
+    w.spin->setText(start);
+    QSignalSpy changed(w.spin, &SpinEdit::changed);
+    if (byKey)
+        QTest::keyClick(w.spin->lineEdit(), up ? Qt::Key_Up : Qt::Key_Down);
+    else
+        QTest::mouseClick(up ? w.spin->upButton() : w.spin->downButton(), Qt::LeftButton);
+    QCOMPARE(w.spin->text(), after);
+    QCOMPARE(changed.count(), changes);
+}
+
+void SpinEditTest::arrowsKeepTheFocus()
+{
+    SpinWindow w;
+    QVERIFY(w.ready());
+    QTest::mouseClick(w.spin->upButton(), Qt::LeftButton);
+    QVERIFY(w.spin->lineEdit()->hasFocus());
+    QCOMPARE(w.spin->text(), QStringLiteral("11"));
+
+    // From elsewhere, a click on an arrow brings the focus into the text.
+    w.button->setFocus();
+    QTest::mouseClick(w.spin->downButton(), Qt::LeftButton);
+    QVERIFY(w.spin->lineEdit()->hasFocus());
+    QCOMPARE(w.spin->text(), QStringLiteral("10"));
+}
+
+void SpinEditTest::threeCharactersAtMost()
+{
+    SpinWindow w;
+    QVERIFY(w.ready());
+    w.spin->setMaxLength(3);
+    QSignalSpy changed(w.spin, &SpinEdit::changed);
+    w.type(QStringLiteral("1234"));
+    QCOMPARE(w.spin->text(), QStringLiteral("123"));
+    // The delete and three accepted keystrokes; the fourth changed nothing.
+    QCOMPARE(changed.count(), 4);
+    QCOMPARE(w.spin->value(), 123);
+}
+
+void SpinEditTest::changedOnEveryChange()
+{
+    SpinWindow w;
+    QVERIFY(w.ready());
+    QSignalSpy changed(w.spin, &SpinEdit::changed);
+    QTest::keyClick(w.spin->lineEdit(), Qt::Key_End);
+    QTest::keyClick(w.spin->lineEdit(), Qt::Key_Backspace);    // "1"
+    QTest::keyClicks(w.spin->lineEdit(), QStringLiteral("5")); // "15"
+    QCOMPARE(changed.count(), 2);
+    w.spin->setText(QStringLiteral("15")); // the same text: no change
+    QCOMPARE(changed.count(), 2);
+    w.spin->setText(QStringLiteral("16"));
+    QCOMPARE(changed.count(), 3);
+    w.spin->setValue(500); // clamped
+    QCOMPARE(w.spin->text(), QStringLiteral("100"));
+    QCOMPARE(changed.count(), 4);
+
+    // An owner reading the value in its change handler, as the graph window
+    // does: text that is not a number is put back to "2" at once.
+    QList<int> read;
+    QObject::connect(w.spin, &SpinEdit::changed, w.window.get(), [&] { read << w.spin->value(); });
+    w.type(QStringLiteral("-"));
+    QCOMPARE(w.spin->text(), QStringLiteral("2"));
+    QVERIFY(!read.isEmpty());
+    QVERIFY(std::all_of(read.begin(), read.end(), [](int n) { return n == 2; }));
+}
+
+KORVALA_QTEST_MAIN(SpinEditTest)
+#include "tst_spin_edit.moc"
