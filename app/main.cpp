@@ -5,10 +5,13 @@
 #include "graphs/TForm1.h"
 #include "platform/Application.h"
 
+#include <QIcon>
+
 int main(int argc, char** argv)
 {
     platform::Application application(argc, argv);
     platform::Application::setTitle(QStringLiteral("Korvala"));
+    platform::Application::setWindowIcon(QIcon(QStringLiteral(":/icons/korvala.svg")));
 
     app::TFormP mainWindow;
     graphs::TForm1 graphWindow(&mainWindow);

@@ -57,7 +57,6 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Постороение и вычисление графов"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/graphs.svg")));
     setFont(platform::formFont());
     resize(ClientSize);
     setMinimumSize(MinimumOuterSize.width() - FrameWidth,

@@ -158,9 +158,14 @@ private slots:
             QVERIFY(name->isVisible() && button->isVisible() && count->isVisible());
         }
         // Tab goes from button to button, then on to the marks grid.
-        QCOMPARE(panel().runButtons()[0]->nextInFocusChain(), panel().runButtons()[1]);
-        QCOMPARE(panel().runButtons()[3]->nextInFocusChain(),
-                 static_cast<QWidget*>(window->marksGrid()));
+        const auto nextTab = [](QWidget* w) {
+            QWidget* next = w->nextInFocusChain();
+            while (next != w && !(next->focusPolicy() & Qt::TabFocus))
+                next = next->nextInFocusChain();
+            return next;
+        };
+        QCOMPARE(nextTab(panel().runButtons()[0]), static_cast<QWidget*>(panel().runButtons()[1]));
+        QCOMPARE(nextTab(panel().runButtons()[3]), static_cast<QWidget*>(window->marksGrid()));
     }
 
     void manyRowsScroll()

@@ -4,6 +4,7 @@
 // write their lines to the log.
 
 #include "graphs/TForm1.h"
+#include "platform/Look.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
 #include "platform/SpinEdit.h"
@@ -494,7 +495,7 @@ private slots:
         const QStringList before = logLines();
         child<QPushButton>("Kraskal")->click();
         if (error.isEmpty()) {
-            QCOMPARE(logLines(), before + QStringList{" (2,1)", "Минимальн путь покрытия -16"});
+            QCOMPARE(logLines(), before + QStringList({" (2,1)", "Минимальн путь покрытия -16"}));
             return;
         }
         QCOMPARE(logLines(), before); // nothing logged

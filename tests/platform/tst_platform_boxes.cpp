@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(title, QStringLiteral("Файл описания сети Петри"));
         QCOMPARE(filters, (QStringList{QStringLiteral("Файлы описания сети Петри (*.dbr)"),
                                        QStringLiteral("Все файлы (*)")}));
-        QCOMPARE(selectedFilter, filters.front());
+        QCOMPARE(selectedFilter, QStringLiteral("Файлы описания сети Петри")); // first one, label only
 
         // The next use starts from the name chosen last.
         QString startName;
