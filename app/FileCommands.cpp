@@ -5,6 +5,7 @@
 #include "app/Descriptions.h"
 #include "app/TFormP.h"
 #include "petri/NetPanel.h"
+#include "platform/Application.h"
 #include "platform/Error.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
@@ -68,6 +69,12 @@ bool TFormP::openDescription()
         return true;
     LoadDescription(Open1.fileName());
     return true;
+}
+
+void TFormP::openAtStart(const QString& fileName)
+{
+    // When the file cannot be loaded the sample stays, as after a failed Open.
+    platform::Application::run([&] { LoadDescription(fileName); });
 }
 
 void TFormP::LoadDescription(const QString& FileName)

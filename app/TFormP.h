@@ -47,6 +47,10 @@ public:
     // Form1, shown modally by "Графы".
     void setGraphWindow(QDialog* window) { m_graphWindow = window; }
 
+    // A description file handed over by the desktop (a .dbr opened from a file
+    // manager) replaces the sample, as the Open command would load it.
+    void openAtStart(const QString& fileName);
+
     petri::NetPanel& netPanel() { return *m_panel; }
     platform::Memo* editor() const { return Memo1; }
     platform::StringGrid* marksGrid() const { return MarksGr; }

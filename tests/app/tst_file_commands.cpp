@@ -299,6 +299,22 @@ private slots:
         QCOMPARE(FileDialog::pendingAnswers(), 0);
     }
 
+    void fileHandedOverAtStart()
+    {
+        const QString sample = editor()->toPlainText();
+        window->openAtStart(path("gone.dbr"));
+        QCOMPARE(MessageBox::shown().size(), std::size_t(1));
+        QCOMPARE(MessageBox::shown().front().text,
+                 QStringLiteral("Cannot open file %1.").arg(path("gone.dbr")));
+        QCOMPARE(editor()->toPlainText(), sample);
+        MessageBox::clearShown();
+
+        writeFile(path("given.dbr"), "Pos 3,\r\nPer 1,");
+        window->openAtStart(path("given.dbr"));
+        QCOMPARE(editor()->toPlainText(), QStringLiteral("Pos 3,\nPer 1,"));
+        QVERIFY(MessageBox::shown().empty()); // no offer to save the sample
+    }
+
     void realOpenDialog()
     {
         writeFile(path("real.dbr"), "Pos 2,");
