@@ -165,6 +165,9 @@ void TFormP::createMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    // Menus speak in the desktop's menu font, as the system drew them, not in
+    // the window's own font; the bar and its pull-downs then match.
+    bar->setFont(QApplication::font("QMenuBar"));
     auto addMenu = [bar](const char* name, const QString& caption) {
         QMenu* menu = bar->addMenu(caption);
         menu->setObjectName(QString::fromLatin1(name));
