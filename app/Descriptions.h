@@ -36,8 +36,8 @@ inline QStringList sampleDescription()
 inline QStringList templateDescription()
 {
     return {
-        QStringLiteral("Pos 0,"),  QString(), QStringLiteral("Per 0,"),  QString(),
-        QStringLiteral("In {},"),  QString(), QStringLiteral("Out {},"), QString(),
+        QStringLiteral("Pos 0,"),   QString(), QStringLiteral("Per 0,"),  QString(),
+        QStringLiteral("In {},"),   QString(), QStringLiteral("Out {},"), QString(),
         QStringLiteral("Marks {}"),
     };
 }

@@ -31,11 +31,20 @@ std::string shownName(const QString& fileName)
 
 } // namespace
 
-void TFormP::FileNewClick(QObject*) { newDescription(); }
+void TFormP::FileNewClick(QObject*)
+{
+    newDescription();
+}
 
-void TFormP::FileOpenClick(QObject*) { openDescription(); }
+void TFormP::FileOpenClick(QObject*)
+{
+    openDescription();
+}
 
-void TFormP::FileSaveClick(QObject*) { saveDescription(); }
+void TFormP::FileSaveClick(QObject*)
+{
+    saveDescription();
+}
 
 bool TFormP::AskSave()
 {

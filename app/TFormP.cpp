@@ -89,8 +89,8 @@ TFormP::TFormP(QWidget* parent)
 
     const int menuHeight = menuBar()->sizeHint().height();
     resize(ClientSize.width(), ClientSize.height() + menuHeight);
-    setMinimumSize(MinimumOuterSize.width() - FrameWidth,
-                   MinimumOuterSize.height() - CaptionHeight - OriginalMenuHeight + menuHeight);
+    const QSize minimum = platform::insideFrame(MinimumOuterSize);
+    setMinimumSize(minimum.width(), minimum.height() - OriginalMenuHeight + menuHeight);
     move(226, 112);
 
     loadSample();
@@ -105,7 +105,8 @@ TFormP::~TFormP()
 
 void TFormP::createActions()
 {
-    FileOpen = makeAction(this, "FileOpen", QStringLiteral("Открыть"), QStringLiteral("Открыть файл "));
+    FileOpen =
+        makeAction(this, "FileOpen", QStringLiteral("Открыть"), QStringLiteral("Открыть файл "));
     FileOpen->setIcon(ImageList1[0]);
     FileNew = makeAction(this, "FileNew", QStringLiteral("Создать"), QString());
     FileNew->setIcon(ImageList1[2]);
@@ -207,8 +208,8 @@ void TFormP::createToolBar()
         QAction* action; // null: a separator
     };
     const Item items[] = {
-        {"ToolButton1", FileOpen},  {"ToolButton2", FileSave},    {"ToolButton4", nullptr},
-        {"ToolButton5", mNetCreate}, {"ToolButton6", mNetCycle},  {"ToolButton7", mNetStart},
+        {"ToolButton1", FileOpen},     {"ToolButton2", FileSave},  {"ToolButton4", nullptr},
+        {"ToolButton5", mNetCreate},   {"ToolButton6", mNetCycle}, {"ToolButton7", mNetStart},
         {"ToolButton8", mNetBegining}, {"ToolButton3", mNetGraph}, {"ToolButton9", nullptr},
         {"ToolButton10", AboutInfo},
     };
@@ -387,11 +388,26 @@ void TFormP::Splitter1Moved(QObject*)
     Panel1->move(Splitter1->x() + Splitter1->width(), Panel1->y());
 }
 
-void TFormP::mNetCreateClick(QObject*) { m_panel->CreateNet(); }
-void TFormP::mNetCycleClick(QObject*) { m_panel->mNetCycleClick(); }
-void TFormP::mNetStartClick(QObject*) { m_panel->mNetStartClick(); }
-void TFormP::mNetBeginingClick(QObject*) { m_panel->mNetBeginingClick(); }
-void TFormP::mNetHoldClick(QObject*) { m_panel->mNetHoldClick(); }
+void TFormP::mNetCreateClick(QObject*)
+{
+    m_panel->CreateNet();
+}
+void TFormP::mNetCycleClick(QObject*)
+{
+    m_panel->mNetCycleClick();
+}
+void TFormP::mNetStartClick(QObject*)
+{
+    m_panel->mNetStartClick();
+}
+void TFormP::mNetBeginingClick(QObject*)
+{
+    m_panel->mNetBeginingClick();
+}
+void TFormP::mNetHoldClick(QObject*)
+{
+    m_panel->mNetHoldClick();
+}
 
 void TFormP::mNetGraphClick(QObject*)
 {

@@ -74,10 +74,7 @@ public:
     void AboutInfoClick(QObject* Sender);
     void AboutAthorClick(QObject* Sender);
 
-    // The window outside the client area, as the original's frame had it: the
-    // frame width and the caption with borders, and its one-line menu.
-    static constexpr int FrameWidth = 8;
-    static constexpr int CaptionHeight = 34;
+    // The original's one-line menu, part of its outer size.
     static constexpr int OriginalMenuHeight = 20;
 
 protected:

@@ -37,8 +37,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -110,7 +110,10 @@ public:
             XCloseDisplay(m_display);
 #endif
     }
-    const char* how() const { return m_display ? "XTest" : "posted key event"; }
+    const char* how() const
+    {
+        return m_display ? "XTest" : "posted key event";
+    }
 
     // Safe to call from another thread.
     void press()
@@ -124,10 +127,12 @@ public:
             return;
         }
 #endif
-        QCoreApplication::postEvent(m_target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
-                                                             Qt::NoModifier, QStringLiteral("\x1b")));
-        QCoreApplication::postEvent(m_target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape,
-                                                             Qt::NoModifier, QStringLiteral("\x1b")));
+        QCoreApplication::postEvent(m_target,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier,
+                                                  QStringLiteral("\x1b")));
+        QCoreApplication::postEvent(m_target,
+                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape,
+                                                  Qt::NoModifier, QStringLiteral("\x1b")));
     }
 
 private:
@@ -217,16 +222,16 @@ int main(int argc, char** argv)
         start->trigger();
         const auto ended = Clock::now();
         presser->wait();
-        latencies.push_back(
-            std::chrono::duration<double, std::milli>(ended.time_since_epoch() -
-                                                      Clock::duration(sentAt.load()))
-                .count());
+        latencies.push_back(std::chrono::duration<double, std::milli>(
+                                ended.time_since_epoch() - Clock::duration(sentAt.load()))
+                                .count());
         Clock::time_point previous = began;
         for (const Clock::time_point paint : paintClock.paints) {
             if (paint > ended)
                 break;
-            longestWithoutPaint = std::max(
-                longestWithoutPaint, std::chrono::duration<double, std::milli>(paint - previous).count());
+            longestWithoutPaint =
+                std::max(longestWithoutPaint,
+                         std::chrono::duration<double, std::milli>(paint - previous).count());
             previous = paint;
         }
     }

@@ -59,8 +59,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Постороение и вычисление графов"));
     setFont(platform::formFont());
     resize(ClientSize);
-    setMinimumSize(MinimumOuterSize.width() - FrameWidth,
-                   MinimumOuterSize.height() - CaptionHeight);
+    setMinimumSize(platform::insideFrame(MinimumOuterSize));
     move(217, 122);
 
     createControls();

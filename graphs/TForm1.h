@@ -52,8 +52,6 @@ public:
 
     static constexpr QSize ClientSize{533, 326};
     static constexpr QSize MinimumOuterSize{490, 360};
-    static constexpr int FrameWidth = 8;
-    static constexpr int CaptionHeight = 34;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -36,9 +36,15 @@ NetPanel::~NetPanel()
     DeleteNet();
 }
 
-QString NetPanel::refusalText() { return QStringLiteral("Проверьте правильность описания сети"); }
+QString NetPanel::refusalText()
+{
+    return QStringLiteral("Проверьте правильность описания сети");
+}
 
-QString NetPanel::refusalCaption() { return QStringLiteral("Ошибка создания структуры сети"); }
+QString NetPanel::refusalCaption()
+{
+    return QStringLiteral("Ошибка создания структуры сети");
+}
 
 void NetPanel::CreateNet()
 {
@@ -50,7 +56,8 @@ void NetPanel::CreateNet()
         // The working copy cannot hold it; refuse rather than build from part of it.
         platform::MessageBox::show(
             m_controls.window,
-            QStringLiteral("Размер описания превышает допустимый размер - %1").arg(DescriptionLimit),
+            QStringLiteral("Размер описания превышает допустимый размер - %1")
+                .arg(DescriptionLimit),
             QStringLiteral("Ошибка"), platform::BoxIcon::Warning);
         return;
     }
@@ -64,7 +71,8 @@ void NetPanel::CreateNet()
     const ReadResult read =
         readDescription(m_buffer, [marks](std::int32_t places) { marks->setColCount(places); });
     if (!read.ok()) {
-        platform::MessageBox::show(nullptr, refusalText(), refusalCaption(), platform::BoxIcon::Warning);
+        platform::MessageBox::show(nullptr, refusalText(), refusalCaption(),
+                                   platform::BoxIcon::Warning);
         return;
     }
 
@@ -141,8 +149,9 @@ void NetPanel::DeleteNet()
     ++m_netGeneration; // a continuous run of this net ends without touching it again
 
     for (std::size_t t = 0; t < RunButtons.size(); ++t) {
-        for (QWidget* w : {static_cast<QWidget*>(PerLabels[t]), static_cast<QWidget*>(CountLabels[t]),
-                           static_cast<QWidget*>(RunButtons[t])}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(PerLabels[t]), static_cast<QWidget*>(CountLabels[t]),
+              static_cast<QWidget*>(RunButtons[t])}) {
             w->hide();
             w->deleteLater(); // a button may be the sender of the command now running
         }
@@ -235,7 +244,6 @@ void NetPanel::mNetStartClick()
         if (publish) {
             flush();
             refresh.restart();
-            emit sweepPublished();
         }
         if (letThrough) {
             platform::Application::processMessages();

@@ -79,17 +79,13 @@ public:
     bool stopRequested() const { return StopRequested; }
 
     // The limits of a continuous run's screen updates.
-    static constexpr int RefreshMs = 16;   // controls brought up to date
-    static constexpr int SliceMs = 4;      // pending messages let through
-    static constexpr int HoldMs = 500;     // the "Задержка" pause per sweep
+    static constexpr int RefreshMs = 16; // controls brought up to date
+    static constexpr int SliceMs = 4;    // pending messages let through
+    static constexpr int HoldMs = 500;   // the "Задержка" pause per sweep
 
     // Texts of the boxes this panel shows.
     static QString refusalText();
     static QString refusalCaption();
-
-signals:
-    // After every sweep of a continuous run has been published (for benchmarks).
-    void sweepPublished();
 
 private:
     // NetView

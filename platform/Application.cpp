@@ -29,9 +29,15 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     loadTranslations();
 }
 
-QString Application::title() { return titleStorage(); }
+QString Application::title()
+{
+    return titleStorage();
+}
 
-void Application::setTitle(const QString& title) { titleStorage() = title; }
+void Application::setTitle(const QString& title)
+{
+    titleStorage() = title;
+}
 
 void Application::loadTranslations()
 {
@@ -57,7 +63,10 @@ void Application::showErrorText(const QString& text)
     MessageBox::show(activeWindow(), shown, title(), BoxIcon::Stop);
 }
 
-void Application::processMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void Application::processMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 int Application::runLoop()
 {

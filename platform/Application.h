@@ -29,8 +29,7 @@ public:
     static void showErrorText(const QString& text);
 
     // Runs one command; an escaping error is shown and the program goes on.
-    template <class Command>
-    static void run(Command&& command) noexcept
+    template <class Command> static void run(Command&& command) noexcept
     {
         try {
             std::forward<Command>(command)();

@@ -27,13 +27,13 @@ QString suffixOf(QString defaultExt)
 
 FileDialog::FileDialog(Kind kind, FileDialogSettings settings)
     : m_kind(kind), m_settings(std::move(settings))
-{
-}
+{}
 
 QString FileDialog::qtFilter(const FileFilter& filter)
 {
     // On Windows "*.*" matches every name; here it would miss names without a dot.
-    const QString pattern = filter.pattern == QLatin1String("*.*") ? QStringLiteral("*") : filter.pattern;
+    const QString pattern =
+        filter.pattern == QLatin1String("*.*") ? QStringLiteral("*") : filter.pattern;
     return filter.label + QStringLiteral(" (") + pattern + QLatin1Char(')');
 }
 
@@ -73,10 +73,19 @@ bool FileDialog::execute(QWidget* owner)
     return true;
 }
 
-void FileDialog::setNextAnswer(std::optional<QString> fileName) { answers().push_back(std::move(fileName)); }
+void FileDialog::setNextAnswer(std::optional<QString> fileName)
+{
+    answers().push_back(std::move(fileName));
+}
 
-void FileDialog::clearAnswers() { answers().clear(); }
+void FileDialog::clearAnswers()
+{
+    answers().clear();
+}
 
-int FileDialog::pendingAnswers() { return static_cast<int>(answers().size()); }
+int FileDialog::pendingAnswers()
+{
+    return static_cast<int>(answers().size());
+}
 
 } // namespace platform

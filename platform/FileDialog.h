@@ -35,7 +35,11 @@ struct FileDialogSettings
 class FileDialog
 {
 public:
-    enum class Kind { Open, Save };
+    enum class Kind
+    {
+        Open,
+        Save
+    };
 
     FileDialog(Kind kind, FileDialogSettings settings);
 

@@ -15,7 +15,10 @@ void FormLayout::align(QWidget* control, Align how)
     realign();
 }
 
-void FormLayout::anchor(QWidget* control, Anchors anchors) { m_anchored.push_back({control, anchors}); }
+void FormLayout::anchor(QWidget* control, Anchors anchors)
+{
+    m_anchored.push_back({control, anchors});
+}
 
 void FormLayout::realign()
 {
@@ -39,7 +42,8 @@ void FormLayout::realign()
     }
     for (const Aligned& a : m_aligned) {
         if (a.control && a.how == Align::Client)
-            a.control->setGeometry(area.left(), top, qMax(0, right - area.left()), qMax(0, bottom - top));
+            a.control->setGeometry(area.left(), top, qMax(0, right - area.left()),
+                                   qMax(0, bottom - top));
     }
 }
 

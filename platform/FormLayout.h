@@ -15,9 +15,20 @@
 
 namespace platform {
 
-enum class Align { Top, Right, Client };
+enum class Align
+{
+    Top,
+    Right,
+    Client
+};
 
-enum Anchor : unsigned { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
+enum Anchor : unsigned
+{
+    AnchorLeft = 1,
+    AnchorTop = 2,
+    AnchorRight = 4,
+    AnchorBottom = 8
+};
 using Anchors = unsigned;
 
 class FormLayout : public QObject

@@ -11,7 +11,10 @@ bool isCSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c)
 {
@@ -100,6 +103,9 @@ std::int32_t strictInt(std::string_view text)
     throw Error("'" + std::string(text) + "' is not a valid integer value");
 }
 
-std::string intText(std::int32_t value) { return std::to_string(value); }
+std::string intText(std::int32_t value)
+{
+    return std::to_string(value);
+}
 
 } // namespace platform

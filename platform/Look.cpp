@@ -13,8 +13,9 @@ QFont formFont()
     return font;
 }
 
-QColor clBtnFace() { return QApplication::palette().color(QPalette::Window); }
-
-QColor clMenu() { return QApplication::palette().color(QPalette::Window); }
+QColor clMenu()
+{
+    return QApplication::palette().color(QPalette::Window);
+}
 
 } // namespace platform

@@ -32,9 +32,15 @@ QString fromDescriptionBytes(const QByteArray& bytes)
     return text;
 }
 
-QByteArray Memo::textBytes() const { return toDescriptionBytes(toPlainText()); }
+QByteArray Memo::textBytes() const
+{
+    return toDescriptionBytes(toPlainText());
+}
 
-void Memo::setTextBytes(const QByteArray& bytes) { setPlainText(fromDescriptionBytes(bytes)); }
+void Memo::setTextBytes(const QByteArray& bytes)
+{
+    setPlainText(fromDescriptionBytes(bytes));
+}
 
 void Memo::addLine(const QString& line)
 {

@@ -34,8 +34,8 @@ QMessageBox::Icon qtIcon(BoxIcon icon)
 }
 } // namespace
 
-BoxAnswer MessageBox::show(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
-                           BoxButtons buttons)
+BoxAnswer MessageBox::show(QWidget* owner, const QString& text, const QString& caption,
+                           BoxIcon icon, BoxButtons buttons)
 {
     Seam& s = seam();
     if (s.recording) {
@@ -48,9 +48,9 @@ BoxAnswer MessageBox::show(QWidget* owner, const QString& text, const QString& c
         return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
     }
 
-    QMessageBox box(qtIcon(icon), caption, text,
-                    buttons == BoxButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes | QMessageBox::No,
-                    owner);
+    QMessageBox box(
+        qtIcon(icon), caption, text,
+        buttons == BoxButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes | QMessageBox::No, owner);
     box.setObjectName(QStringLiteral("MessageBox"));
     if (!owner)
         box.setWindowModality(Qt::ApplicationModal);
@@ -66,12 +66,24 @@ void MessageBox::setRecording(bool on)
     seam().answers.clear();
 }
 
-bool MessageBox::isRecording() { return seam().recording; }
+bool MessageBox::isRecording()
+{
+    return seam().recording;
+}
 
-void MessageBox::setNextAnswer(BoxAnswer answer) { seam().answers.push_back(answer); }
+void MessageBox::setNextAnswer(BoxAnswer answer)
+{
+    seam().answers.push_back(answer);
+}
 
-const std::vector<ShownBox>& MessageBox::shown() { return seam().shown; }
+const std::vector<ShownBox>& MessageBox::shown()
+{
+    return seam().shown;
+}
 
-void MessageBox::clearShown() { seam().shown.clear(); }
+void MessageBox::clearShown()
+{
+    seam().shown.clear();
+}
 
 } // namespace platform

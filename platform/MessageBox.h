@@ -3,8 +3,8 @@
 // by none. Tests switch on the recording seam: boxes are then recorded and
 // answered from a queue instead of being shown.
 
-#include <QString>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <deque>
@@ -12,9 +12,24 @@
 
 namespace platform {
 
-enum class BoxIcon { None, Information, Warning, Stop };
-enum class BoxButtons { Ok, YesNo };
-enum class BoxAnswer { Ok, Yes, No };
+enum class BoxIcon
+{
+    None,
+    Information,
+    Warning,
+    Stop
+};
+enum class BoxButtons
+{
+    Ok,
+    YesNo
+};
+enum class BoxAnswer
+{
+    Ok,
+    Yes,
+    No
+};
 
 struct ShownBox
 {

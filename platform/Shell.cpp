@@ -54,6 +54,9 @@ bool Shell::openDocument(QWidget* owner, const QString& name)
     return desktopOpen(path);
 }
 
-void Shell::setOpener(Opener replacement) { opener() = std::move(replacement); }
+void Shell::setOpener(Opener replacement)
+{
+    opener() = std::move(replacement);
+}
 
 } // namespace platform

@@ -4,6 +4,9 @@
 
 namespace platform {
 
-void sleepMs(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+void sleepMs(int milliseconds)
+{
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
 
 } // namespace platform

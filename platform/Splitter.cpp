@@ -54,6 +54,9 @@ void Splitter::mouseMoveEvent(QMouseEvent* event)
     moveTo(parentX - m_grabX);
 }
 
-void Splitter::mouseReleaseEvent(QMouseEvent*) { m_grabX = -1; }
+void Splitter::mouseReleaseEvent(QMouseEvent*)
+{
+    m_grabX = -1;
+}
 
 } // namespace platform

@@ -27,7 +27,8 @@ using platform::MessageBox;
 
 namespace {
 
-const QStringList TemplateLines{"Pos 0,", "", "Per 0,", "", "In {},", "", "Out {},", "", "Marks {}"};
+const QStringList TemplateLines{"Pos 0,", "",        "Per 0,", "",        "In {},",
+                                "",       "Out {},", "",       "Marks {}"};
 
 QByteArray readAll(const QString& path)
 {
@@ -53,7 +54,10 @@ class FileCommands : public QObject
     std::unique_ptr<app::TFormP> window;
     std::unique_ptr<QTemporaryDir> dir;
 
-    QAction* action(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+    QAction* action(const char* name)
+    {
+        return window->findChild<QAction*>(QString::fromLatin1(name));
+    }
     platform::Memo* editor() { return window->editor(); }
     QString path(const char* name) const { return dir->filePath(QString::fromLatin1(name)); }
 
@@ -90,8 +94,9 @@ private slots:
         QCOMPARE(box.buttons, platform::BoxButtons::YesNo);
         QCOMPARE(box.owner.data(), static_cast<QWidget*>(window.get()));
         QCOMPARE(editor()->lines(), TemplateLines);
-        QCOMPARE(editor()->textBytes(),
-                 QByteArray("Pos 0,\r\n\r\nPer 0,\r\n\r\nIn {},\r\n\r\nOut {},\r\n\r\nMarks {}\r\n"));
+        QCOMPARE(
+            editor()->textBytes(),
+            QByteArray("Pos 0,\r\n\r\nPer 0,\r\n\r\nIn {},\r\n\r\nOut {},\r\n\r\nMarks {}\r\n"));
     }
 
     void newWithAnEmptyEditorAsksNothing()
@@ -108,13 +113,15 @@ private slots:
         QTest::addColumn<QString>("text");
         const QByteArray lines512 = QByteArray("abc\r\n").repeated(102) + QByteArray("xy");
         QTest::newRow("empty file") << QByteArray() << QString();
-        QTest::newRow("exactly 512 bytes") << lines512
-                                           << QString::fromLatin1(lines512).replace("\r\n", "\n");
-        QTest::newRow("a NUL inside") << QByteArray("Pos 1,\0Per 2,", 13) << QStringLiteral("Pos 1,");
+        QTest::newRow("exactly 512 bytes")
+            << lines512 << QString::fromLatin1(lines512).replace("\r\n", "\n");
+        QTest::newRow("a NUL inside")
+            << QByteArray("Pos 1,\0Per 2,", 13) << QStringLiteral("Pos 1,");
         QTest::newRow("NUL first") << QByteArray("\0abc", 4) << QString();
         QTest::newRow("LF line ends") << QByteArray("a\nb\n") << QStringLiteral("a\nb\n");
         QTest::newRow("CR line ends") << QByteArray("a\rb\r") << QStringLiteral("a\nb\n");
-        QTest::newRow("mixed line ends") << QByteArray("a\r\nb\nc\rd") << QStringLiteral("a\nb\nc\nd");
+        QTest::newRow("mixed line ends")
+            << QByteArray("a\r\nb\nc\rd") << QStringLiteral("a\nb\nc\nd");
         QTest::newRow("Cyrillic") << QByteArray("\xd4\xe8\xf8\xea\xe8") << QStringLiteral("Фишки");
     }
     void load()
@@ -133,7 +140,8 @@ private slots:
         open(path("big.dbr"));
         QCOMPARE(MessageBox::shown().size(), std::size_t(2));
         const auto& box = MessageBox::shown().back();
-        QCOMPARE(box.text, QStringLiteral("Размер файла описания превышает допустимый размер - 512"));
+        QCOMPARE(box.text,
+                 QStringLiteral("Размер файла описания превышает допустимый размер - 512"));
         QCOMPARE(box.caption, QStringLiteral("Ошибка"));
         QCOMPARE(box.icon, platform::BoxIcon::Warning);
         QCOMPARE(box.owner.data(), static_cast<QWidget*>(window.get()));
@@ -233,7 +241,8 @@ private slots:
         FileDialog::setNextAnswer(file);
         action("FileSave")->trigger();
         QCOMPARE(MessageBox::shown().size(), std::size_t(1));
-        QCOMPARE(MessageBox::shown().front().text, QStringLiteral("Cannot create file %1.").arg(file));
+        QCOMPARE(MessageBox::shown().front().text,
+                 QStringLiteral("Cannot create file %1.").arg(file));
         QCOMPARE(MessageBox::shown().front().icon, platform::BoxIcon::Stop);
         QCOMPARE(editor()->toPlainText(), text);
     }

@@ -31,25 +31,26 @@ using platform::MessageBox;
 
 namespace {
 
-const char* const SampleBytes = "Pos 5,\r\n"
-                                "Per 4,\r\n"
-                                "\r\n"
-                                "\xcc\xe0\xf2\xf0\xe8\xf6\xe0 \xe2\xf5\xee\xe4\xff\xf9\xe8\xf5 \xe4\xf3\xe3\r\n"
-                                "In { \r\n"
-                                " 1,0,0,0,0,\r\n"
-                                " 0,1,0,2,0,\r\n"
-                                " 0,0,2,0,0,\r\n"
-                                " 0,0,0,0,3},\r\n"
-                                "\r\n"
-                                "\xcc\xe0\xf2\xf0\xe8\xf6\xe0 \xe2\xfb\xf5\xee\xe4\xff\xf9\xe8\xf5 \xe4\xf3\xe3\r\n"
-                                "Out {\r\n"
-                                " 0,2,0,0,3,\r\n"
-                                " 0,0,4,0,0,\r\n"
-                                " 0,0,0,3,0,\r\n"
-                                " 0,0,0,3,0},\r\n"
-                                "\r\n"
-                                "\xd4\xe8\xf8\xea\xe8\r\n"
-                                "Marks {2,5,5,6,0}\r\n";
+const char* const SampleBytes =
+    "Pos 5,\r\n"
+    "Per 4,\r\n"
+    "\r\n"
+    "\xcc\xe0\xf2\xf0\xe8\xf6\xe0 \xe2\xf5\xee\xe4\xff\xf9\xe8\xf5 \xe4\xf3\xe3\r\n"
+    "In { \r\n"
+    " 1,0,0,0,0,\r\n"
+    " 0,1,0,2,0,\r\n"
+    " 0,0,2,0,0,\r\n"
+    " 0,0,0,0,3},\r\n"
+    "\r\n"
+    "\xcc\xe0\xf2\xf0\xe8\xf6\xe0 \xe2\xfb\xf5\xee\xe4\xff\xf9\xe8\xf5 \xe4\xf3\xe3\r\n"
+    "Out {\r\n"
+    " 0,2,0,0,3,\r\n"
+    " 0,0,4,0,0,\r\n"
+    " 0,0,0,3,0,\r\n"
+    " 0,0,0,3,0},\r\n"
+    "\r\n"
+    "\xd4\xe8\xf8\xea\xe8\r\n"
+    "Marks {2,5,5,6,0}\r\n";
 
 QPoint clientPos(const QWidget* widget, const QWidget* client)
 {
@@ -64,8 +65,7 @@ class MainWindow : public QObject
 
     std::unique_ptr<app::TFormP> window;
 
-    template <class T = QWidget>
-    T* child(const char* name)
+    template <class T = QWidget> T* child(const char* name)
     {
         T* found = window->findChild<T*>(QString::fromLatin1(name));
         if (!found)
@@ -140,31 +140,47 @@ private slots:
         QTest::addColumn<bool>("picture");
         QTest::addColumn<QKeySequence>("shortcut");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("FileOpen") << "FileOpen" << "Открыть" << "Открыть файл " << true
-                                  << QKeySequence() << true;
-        QTest::newRow("FileNew") << "FileNew" << "Создать" << "" << true << QKeySequence() << true;
-        QTest::newRow("FileSave") << "FileSave" << "Сохранить" << "Сохранить файл из формы" << true
-                                  << QKeySequence() << true;
-        QTest::newRow("Exit") << "Exit" << "Выход" << "Выход из программы" << false
-                              << QKeySequence() << true;
-        QTest::newRow("mNetCreate") << "mNetCreate" << "Создать из описания"
-                                    << "Создать сеть с установками из текущего описания" << true
-                                    << QKeySequence() << true;
-        QTest::newRow("mNetCycle") << "mNetCycle" << "Запуск по циклам"
-                                   << "Однократный старт всех переходов  F8" << true
-                                   << QKeySequence(Qt::Key_F8) << false;
-        QTest::newRow("mNetStart") << "mNetStart" << "Запуск " << "Старт сети F9 (ESC пауза)"
-                                   << true << QKeySequence(Qt::Key_F9) << false;
-        QTest::newRow("mNetBegining") << "mNetBegining" << "Начальное состояние"
-                                      << "Вернутся к исходному состоянию" << true << QKeySequence()
-                                      << false;
-        QTest::newRow("mNetHold") << "mNetHold" << "Задержка" << "Паузы при запуске цикла" << false
-                                  << QKeySequence() << true;
-        QTest::newRow("mNetGraph") << "mNetGraph" << "Графы" << "Форма для составления графов"
-                                   << true << QKeySequence() << true;
-        QTest::newRow("AboutInfo") << "AboutInfo" << "Инфо" << "" << true << QKeySequence() << true;
-        QTest::newRow("AboutAthor") << "AboutAthor" << "Автор" << "" << false << QKeySequence()
-                                    << true;
+        QTest::newRow("FileOpen") << "FileOpen"
+                                  << "Открыть"
+                                  << "Открыть файл " << true << QKeySequence() << true;
+        QTest::newRow("FileNew") << "FileNew"
+                                 << "Создать"
+                                 << "" << true << QKeySequence() << true;
+        QTest::newRow("FileSave") << "FileSave"
+                                  << "Сохранить"
+                                  << "Сохранить файл из формы" << true << QKeySequence() << true;
+        QTest::newRow("Exit") << "Exit"
+                              << "Выход"
+                              << "Выход из программы" << false << QKeySequence() << true;
+        QTest::newRow("mNetCreate")
+            << "mNetCreate"
+            << "Создать из описания"
+            << "Создать сеть с установками из текущего описания" << true << QKeySequence() << true;
+        QTest::newRow("mNetCycle")
+            << "mNetCycle"
+            << "Запуск по циклам"
+            << "Однократный старт всех переходов  F8" << true << QKeySequence(Qt::Key_F8) << false;
+        QTest::newRow("mNetStart")
+            << "mNetStart"
+            << "Запуск "
+            << "Старт сети F9 (ESC пауза)" << true << QKeySequence(Qt::Key_F9) << false;
+        QTest::newRow("mNetBegining")
+            << "mNetBegining"
+            << "Начальное состояние"
+            << "Вернутся к исходному состоянию" << true << QKeySequence() << false;
+        QTest::newRow("mNetHold") << "mNetHold"
+                                  << "Задержка"
+                                  << "Паузы при запуске цикла" << false << QKeySequence() << true;
+        QTest::newRow("mNetGraph")
+            << "mNetGraph"
+            << "Графы"
+            << "Форма для составления графов" << true << QKeySequence() << true;
+        QTest::newRow("AboutInfo") << "AboutInfo"
+                                   << "Инфо"
+                                   << "" << true << QKeySequence() << true;
+        QTest::newRow("AboutAthor") << "AboutAthor"
+                                    << "Автор"
+                                    << "" << false << QKeySequence() << true;
     }
     void menuItems()
     {
@@ -201,8 +217,9 @@ private slots:
         QCOMPARE(names(child<QMenu>("File")),
                  (QStringList{"FileOpen", "FileNew", "FileSave", "N1", "Exit"}));
         QVERIFY(action("N1")->isSeparator());
-        QCOMPARE(names(child<QMenu>("mNet")), (QStringList{"mNetCreate", "mNetCycle", "mNetStart",
-                                                           "mNetBegining", "mNetHold", "mNetGraph"}));
+        QCOMPARE(names(child<QMenu>("mNet")),
+                 (QStringList{"mNetCreate", "mNetCycle", "mNetStart", "mNetBegining", "mNetHold",
+                              "mNetGraph"}));
         QCOMPARE(names(child<QMenu>("About")), (QStringList{"AboutInfo", "AboutAthor"}));
         QVERIFY(action("mNetHold")->isCheckable());
         QVERIFY(action("mNetHold")->isChecked());
@@ -215,20 +232,30 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("tooltip");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("ToolButton1") << "ToolButton1" << "FileOpen" << "Открыть файл " << true;
-        QTest::newRow("ToolButton2") << "ToolButton2" << "FileSave" << "Сохранить файл из формы"
-                                     << true;
-        QTest::newRow("ToolButton5") << "ToolButton5" << "mNetCreate"
+        QTest::newRow("ToolButton1") << "ToolButton1"
+                                     << "FileOpen"
+                                     << "Открыть файл " << true;
+        QTest::newRow("ToolButton2") << "ToolButton2"
+                                     << "FileSave"
+                                     << "Сохранить файл из формы" << true;
+        QTest::newRow("ToolButton5") << "ToolButton5"
+                                     << "mNetCreate"
                                      << "Создать сеть с установками из текущего описания" << true;
-        QTest::newRow("ToolButton6") << "ToolButton6" << "mNetCycle"
+        QTest::newRow("ToolButton6") << "ToolButton6"
+                                     << "mNetCycle"
                                      << "Однократный старт всех переходов  F8" << false;
-        QTest::newRow("ToolButton7") << "ToolButton7" << "mNetStart" << "Старт сети F9 (ESC пауза)"
-                                     << false;
-        QTest::newRow("ToolButton8") << "ToolButton8" << "mNetBegining"
+        QTest::newRow("ToolButton7") << "ToolButton7"
+                                     << "mNetStart"
+                                     << "Старт сети F9 (ESC пауза)" << false;
+        QTest::newRow("ToolButton8") << "ToolButton8"
+                                     << "mNetBegining"
                                      << "Вернутся к исходному состоянию" << false;
-        QTest::newRow("ToolButton3") << "ToolButton3" << "mNetGraph" << "Форма для составления графов"
-                                     << true;
-        QTest::newRow("ToolButton10") << "ToolButton10" << "AboutInfo" << "" << true;
+        QTest::newRow("ToolButton3") << "ToolButton3"
+                                     << "mNetGraph"
+                                     << "Форма для составления графов" << true;
+        QTest::newRow("ToolButton10") << "ToolButton10"
+                                      << "AboutInfo"
+                                      << "" << true;
     }
     void toolBarButtons()
     {
@@ -350,8 +377,8 @@ private slots:
         auto* bevel = child("Bevel1");
         // A real drag: press on the bar, move, release.
         const QPoint grab(4, 100);
-        QMouseEvent press(QEvent::MouseButtonPress, grab, splitter->mapToGlobal(grab), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, grab, splitter->mapToGlobal(grab),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(splitter, &press);
         const QPoint target = splitter->mapFromParent(QPoint(dragTo + 4, 100));
         QMouseEvent move(QEvent::MouseMove, target, splitter->mapToGlobal(target), Qt::NoButton,

@@ -50,7 +50,10 @@ class NetPanelTest : public QObject
 
     std::unique_ptr<app::TFormP> window;
 
-    QAction* action(const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); }
+    QAction* action(const char* name)
+    {
+        return window->findChild<QAction*>(QString::fromLatin1(name));
+    }
     petri::NetPanel& panel() { return window->netPanel(); }
     QWidget* client() { return window->centralWidget(); }
 
@@ -80,15 +83,13 @@ class NetPanelTest : public QObject
         }
         return rows;
     }
-    void setDescription(const QString& text)
-    {
-        window->editor()->setPlainText(text);
-    }
+    void setDescription(const QString& text) { window->editor()->setPlainText(text); }
     void build() { action("mNetCreate")->trigger(); }
     bool netCommandsEnabled()
     {
         const bool cycle = action("mNetCycle")->isEnabled();
-        if (action("mNetStart")->isEnabled() != cycle || action("mNetBegining")->isEnabled() != cycle)
+        if (action("mNetStart")->isEnabled() != cycle ||
+            action("mNetBegining")->isEnabled() != cycle)
             qWarning("net commands disagree");
         return cycle;
     }
@@ -97,7 +98,8 @@ class NetPanelTest : public QObject
         int visible = 0;
         for (QWidget* w : window->findChildren<QWidget*>()) {
             const QString name = w->objectName();
-            if ((name.startsWith(QLatin1String("RunButton")) || name.startsWith(QLatin1String("PerLabel")) ||
+            if ((name.startsWith(QLatin1String("RunButton")) ||
+                 name.startsWith(QLatin1String("PerLabel")) ||
                  name.startsWith(QLatin1String("CountLabel"))) &&
                 w->isVisible())
                 ++visible;
@@ -332,8 +334,8 @@ private slots:
         build();
         QVERIFY(panel().net());
         QVERIFY(panel().runButtons().empty());
-        QCOMPARE(window->editor()->lines(),
-                 (QStringList{"Pos 0,", "", "Per 0,", "", "In {},", "", "Out {},", "", "Marks {}"}));
+        QCOMPARE(window->editor()->lines(), (QStringList{"Pos 0,", "", "Per 0,", "", "In {},", "",
+                                                         "Out {},", "", "Marks {}"}));
         QCOMPARE(boxesWithText(NoOpenText), 1);
         QVERIFY(netCommandsEnabled());
         // No place columns were written: the old headings stay.

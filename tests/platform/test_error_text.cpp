@@ -16,10 +16,12 @@ struct Case
 };
 
 class ErrorBoxText : public testing::TestWithParam<Case>
-{
-};
+{};
 
-TEST_P(ErrorBoxText, FullStopRule) { EXPECT_EQ(platform::errorBoxText(GetParam().text), GetParam().shown); }
+TEST_P(ErrorBoxText, FullStopRule)
+{
+    EXPECT_EQ(platform::errorBoxText(GetParam().text), GetParam().shown);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorBoxText,
@@ -29,13 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"EndsInExclamation", "Stop!", "Stop!"},
                     Case{"EndsInQuote", "'abc' is", "'abc' is."},
                     Case{"EndsInClosingQuote", "name 'x'", "name 'x'"},
-                    Case{"EndsInBlank", "text ", "text "},
-                    Case{"EndsInMinus", "a-", "a-"}, Case{"EndsInComma", "a,", "a,"},
-                    Case{"EndsInSlash", "dir/", "dir/."},
+                    Case{"EndsInBlank", "text ", "text "}, Case{"EndsInMinus", "a-", "a-"},
+                    Case{"EndsInComma", "a,", "a,"}, Case{"EndsInSlash", "dir/", "dir/."},
                     Case{"EndsInColon", "note:", "note:."},
                     Case{"EndsInCyrillic", "Ошибка", "Ошибка."},
-                    Case{"EndsInEllipsisCharacter", "wait…", "wait…."},
-                    Case{"Empty", "", ""}),
+                    Case{"EndsInEllipsisCharacter", "wait…", "wait…."}, Case{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

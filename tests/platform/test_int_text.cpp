@@ -25,8 +25,7 @@ struct LenientCase
 };
 
 class LenientReading : public testing::TestWithParam<LenientCase>
-{
-};
+{};
 
 TEST_P(LenientReading, ReadsAsAtolWouldWithWrapping)
 {
@@ -35,23 +34,25 @@ TEST_P(LenientReading, ReadsAsAtolWouldWithWrapping)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LenientReading,
-    testing::Values(LenientCase{"Plain", "12", 12}, LenientCase{"TrailingLetters", "12abc", 12},
-                    LenientCase{"NoDigits", "abc", 0}, LenientCase{"Empty", "", 0},
-                    LenientCase{"LeadingBlank", " 7", 7},
-                    LenientCase{"AllWhiteSpaceKinds", "\t\n\v\f\r 5", 5},
-                    LenientCase{"Negative", "-3", -3}, LenientCase{"Plus", "+4", 4},
-                    LenientCase{"SignAlone", "-", 0}, LenientCase{"TwoSigns", "--3", 0},
-                    LenientCase{"SpaceAfterSign", "- 3", 0},
-                    LenientCase{"FractionStopsAtPoint", "1.5", 1},
-                    LenientCase{"LeadingZeros", "007", 7},
-                    LenientCase{"HexIsNotRead", "0x10", 0}, LenientCase{"DollarIsNotRead", "$10", 0},
-                    LenientCase{"MaxInt", "2147483647", INT_MAX},
-                    LenientCase{"MinInt", "-2147483648", INT_MIN},
-                    LenientCase{"WrapsPastMax", "2147483648", INT_MIN},
-                    LenientCase{"WrapsPast32Bits", "4294967297", 1},
-                    LenientCase{"ManyDigitsWrap", "99999999999999999999", 1661992959},
-                    LenientCase{"StopsAtNul", std::string("12\0" "34", 5), 12},
-                    LenientCase{"CyrillicStops", "5\xD0\x90", 5}),
+    testing::Values(
+        LenientCase{"Plain", "12", 12}, LenientCase{"TrailingLetters", "12abc", 12},
+        LenientCase{"NoDigits", "abc", 0}, LenientCase{"Empty", "", 0},
+        LenientCase{"LeadingBlank", " 7", 7}, LenientCase{"AllWhiteSpaceKinds", "\t\n\v\f\r 5", 5},
+        LenientCase{"Negative", "-3", -3}, LenientCase{"Plus", "+4", 4},
+        LenientCase{"SignAlone", "-", 0}, LenientCase{"TwoSigns", "--3", 0},
+        LenientCase{"SpaceAfterSign", "- 3", 0}, LenientCase{"FractionStopsAtPoint", "1.5", 1},
+        LenientCase{"LeadingZeros", "007", 7}, LenientCase{"HexIsNotRead", "0x10", 0},
+        LenientCase{"DollarIsNotRead", "$10", 0}, LenientCase{"MaxInt", "2147483647", INT_MAX},
+        LenientCase{"MinInt", "-2147483648", INT_MIN},
+        LenientCase{"WrapsPastMax", "2147483648", INT_MIN},
+        LenientCase{"WrapsPast32Bits", "4294967297", 1},
+        LenientCase{"ManyDigitsWrap", "99999999999999999999", 1661992959},
+        LenientCase{"StopsAtNul",
+                    std::string("12\0"
+                                "34",
+                                5),
+                    12},
+        LenientCase{"CyrillicStops", "5\xD0\x90", 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StrictCase
@@ -62,8 +63,7 @@ struct StrictCase
 };
 
 class StrictReading : public testing::TestWithParam<StrictCase>
-{
-};
+{};
 
 TEST_P(StrictReading, AcceptsOnlyWholeIntegers)
 {
@@ -88,27 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
                     StrictCase{"HexLeadingZeros", "$000000001", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Invalid, StrictReading,
-    testing::Values(StrictCase{"Empty", "", std::nullopt}, StrictCase{"Blanks", "   ", std::nullopt},
-                    StrictCase{"TrailingBlank", "12 ", std::nullopt},
-                    StrictCase{"PlusAlone", "+", std::nullopt},
-                    StrictCase{"MinusAlone", "-", std::nullopt},
-                    StrictCase{"PastMax", "2147483648", std::nullopt},
-                    StrictCase{"PastMin", "-2147483649", std::nullopt},
-                    StrictCase{"Huge", "99999999999999999999", std::nullopt},
-                    StrictCase{"Letters", "abc", std::nullopt},
-                    StrictCase{"TrailingLetters", "12abc", std::nullopt},
-                    StrictCase{"Fraction", "1.5", std::nullopt},
-                    StrictCase{"BlankAfterSign", "- 5", std::nullopt},
-                    StrictCase{"TabFirst", "\t5", std::nullopt},
-                    StrictCase{"DollarAlone", "$", std::nullopt},
-                    StrictCase{"ZeroXAlone", "0x", std::nullopt},
-                    StrictCase{"BadHexDigit", "$1G", std::nullopt},
-                    StrictCase{"SignedHex", "-$10", std::nullopt},
-                    StrictCase{"HexPast32Bits", "$100000000", std::nullopt},
-                    StrictCase{"HexTrailingBlank", "$10 ", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Invalid, StrictReading,
+                         testing::Values(StrictCase{"Empty", "", std::nullopt},
+                                         StrictCase{"Blanks", "   ", std::nullopt},
+                                         StrictCase{"TrailingBlank", "12 ", std::nullopt},
+                                         StrictCase{"PlusAlone", "+", std::nullopt},
+                                         StrictCase{"MinusAlone", "-", std::nullopt},
+                                         StrictCase{"PastMax", "2147483648", std::nullopt},
+                                         StrictCase{"PastMin", "-2147483649", std::nullopt},
+                                         StrictCase{"Huge", "99999999999999999999", std::nullopt},
+                                         StrictCase{"Letters", "abc", std::nullopt},
+                                         StrictCase{"TrailingLetters", "12abc", std::nullopt},
+                                         StrictCase{"Fraction", "1.5", std::nullopt},
+                                         StrictCase{"BlankAfterSign", "- 5", std::nullopt},
+                                         StrictCase{"TabFirst", "\t5", std::nullopt},
+                                         StrictCase{"DollarAlone", "$", std::nullopt},
+                                         StrictCase{"ZeroXAlone", "0x", std::nullopt},
+                                         StrictCase{"BadHexDigit", "$1G", std::nullopt},
+                                         StrictCase{"SignedHex", "-$10", std::nullopt},
+                                         StrictCase{"HexPast32Bits", "$100000000", std::nullopt},
+                                         StrictCase{"HexTrailingBlank", "$10 ", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StrictConversion, ErrorNamesTheWholeText)
 {

@@ -38,10 +38,10 @@ struct Known
 TEST(Win1251, KnownCharacters)
 {
     const Known table[] = {
-        {0x41, u'A'},   {0xC0, u'А'},   {0xDF, u'Я'},   {0xE0, u'а'},   {0xFF, u'я'},
-        {0xA8, u'Ё'},   {0xB8, u'ё'},   {0xB9, u'№'},   {0x88, u'€'},   {0x85, u'…'},
-        {0x96, u'–'},   {0x97, u'—'},   {0xAB, u'«'},   {0xBB, u'»'},   {0xA0, u'\u00A0'},
-        {0x98, u'\u0098'}, {0x80, u'Ђ'}, {0xA5, u'Ґ'},  {0xB4, u'ґ'},   {0x99, u'™'},
+        {0x41, u'A'},      {0xC0, u'А'}, {0xDF, u'Я'}, {0xE0, u'а'}, {0xFF, u'я'},
+        {0xA8, u'Ё'},      {0xB8, u'ё'}, {0xB9, u'№'}, {0x88, u'€'}, {0x85, u'…'},
+        {0x96, u'–'},      {0x97, u'—'}, {0xAB, u'«'}, {0xBB, u'»'}, {0xA0, u'\u00A0'},
+        {0x98, u'\u0098'}, {0x80, u'Ђ'}, {0xA5, u'Ґ'}, {0xB4, u'ґ'}, {0x99, u'™'},
     };
     for (const Known& k : table) {
         EXPECT_EQ(win1251ToUnicode(k.byte), k.ch) << "byte " << int(k.byte);
@@ -51,9 +51,9 @@ TEST(Win1251, KnownCharacters)
 
 TEST(Win1251, CharactersWithoutAByteBecomeQuestionMarks)
 {
-    EXPECT_EQ(encodeWin1251(u"x\u00E9y"), "x?y");    // é is not in the code page
+    EXPECT_EQ(encodeWin1251(u"x\u00E9y"), "x?y");     // é is not in the code page
     EXPECT_EQ(encodeWin1251(u"a\U0001F600b"), "a?b"); // one "?" for a surrogate pair
-    EXPECT_EQ(encodeWin1251(u"\xD800z"), "?z");        // a lone surrogate
+    EXPECT_EQ(encodeWin1251(u"\xD800z"), "?z");       // a lone surrogate
 }
 
 TEST(Win1251, TextRoundTrip)

@@ -89,9 +89,9 @@ private slots:
             icon = box->icon();
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        const BoxAnswer answer = MessageBox::show(nullptr, QStringLiteral("Сохранить текущий файл?"),
-                                                  QStringLiteral("Внимание"), BoxIcon::None,
-                                                  BoxButtons::YesNo);
+        const BoxAnswer answer =
+            MessageBox::show(nullptr, QStringLiteral("Сохранить текущий файл?"),
+                             QStringLiteral("Внимание"), BoxIcon::None, BoxButtons::YesNo);
         QCOMPARE(answer, yes ? BoxAnswer::Yes : BoxAnswer::No);
         QCOMPARE(texts, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
         QCOMPARE(caption, QStringLiteral("Внимание"));
@@ -148,8 +148,8 @@ private slots:
         MessageBox::setRecording(true);
         MessageBox::setNextAnswer(BoxAnswer::Yes);
         QWidget owner;
-        QCOMPARE(MessageBox::show(&owner, QStringLiteral("a"), QStringLiteral("b"), BoxIcon::Warning,
-                                  BoxButtons::YesNo),
+        QCOMPARE(MessageBox::show(&owner, QStringLiteral("a"), QStringLiteral("b"),
+                                  BoxIcon::Warning, BoxButtons::YesNo),
                  BoxAnswer::Yes);
         QCOMPARE(MessageBox::show(nullptr, QStringLiteral("c"), QStringLiteral("d"),
                                   BoxIcon::Information, BoxButtons::YesNo),
@@ -194,7 +194,8 @@ private slots:
         QCOMPARE(title, QStringLiteral("Файл описания сети Петри"));
         QCOMPARE(filters, (QStringList{QStringLiteral("Файлы описания сети Петри (*.dbr)"),
                                        QStringLiteral("Все файлы (*)")}));
-        QCOMPARE(selectedFilter, QStringLiteral("Файлы описания сети Петри")); // first one, label only
+        QCOMPARE(selectedFilter,
+                 QStringLiteral("Файлы описания сети Петри")); // first one, label only
 
         // The next use starts from the name chosen last.
         QString startName;

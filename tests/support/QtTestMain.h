@@ -8,11 +8,11 @@
 
 #include <QTest>
 
-#define KORVALA_QTEST_MAIN(TestObject)                                                            \
-    int main(int argc, char** argv)                                                               \
-    {                                                                                             \
-        platform::Application app(argc, argv);                                                    \
-        platform::MessageBox::setRecording(true);                                                 \
-        TestObject test;                                                                          \
-        return QTest::qExec(&test, argc, argv);                                                   \
+#define KORVALA_QTEST_MAIN(TestObject)                                                             \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        platform::Application app(argc, argv);                                                     \
+        platform::MessageBox::setRecording(true);                                                  \
+        TestObject test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                    \
     }

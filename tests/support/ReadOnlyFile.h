@@ -31,7 +31,8 @@ inline bool setImmutable(const QString& path, bool on)
 // False when the file could not be made unwritable here.
 inline bool makeUnwritable(const QString& path)
 {
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (::geteuid() != 0)
         return true;
     return setImmutable(path, true);
