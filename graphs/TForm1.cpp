@@ -28,11 +28,17 @@ namespace graphs {
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect bounds)
+// Labels size themselves to their caption, keeping their top-left corner.
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect bounds,
+                  bool autoSize = true)
 {
     auto* label = new QLabel(caption, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(bounds);
+    if (autoSize) {
+        label->adjustSize();
+        label->move(bounds.topLeft());
+    }
     return label;
 }
 
@@ -143,7 +149,7 @@ void TForm1::createControls()
     m_layout->align(Splitter1, Align::Right);
 
     auto* panelLayout = new FormLayout(Panel1);
-    LabelVer = makeLabel(Panel1, "LabelVer", QString(), {1, 1, 159, 40});
+    LabelVer = makeLabel(Panel1, "LabelVer", QString(), {1, 1, 159, 40}, false);
     LabelVer->setWordWrap(true);
     panelLayout->align(LabelVer, Align::Top);
     Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Вершины "), {16, 16, 50, 13});
