@@ -123,7 +123,9 @@ bool TFormP::saveDescription()
     if (!file.open(QIODevice::WriteOnly))
         cannotCreate(fileName);
     const QByteArray bytes = Memo1->textBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // flush() first: a write that failed in the buffer (a full disk) would
+    // otherwise still let commit() replace the old file.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         cannotCreate(fileName);
     return true;
 }

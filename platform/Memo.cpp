@@ -32,9 +32,18 @@ QString fromDescriptionBytes(const QByteArray& bytes)
     return text;
 }
 
+QString Memo::text() const
+{
+    // toPlainText() would turn a no-break space (byte 0xA0) into a blank.
+    QString raw = document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    raw.replace(QChar::LineSeparator, QLatin1Char('\n')); // Shift+Enter
+    return raw;
+}
+
 QByteArray Memo::textBytes() const
 {
-    return toDescriptionBytes(toPlainText());
+    return toDescriptionBytes(text());
 }
 
 void Memo::setTextBytes(const QByteArray& bytes)
@@ -51,7 +60,7 @@ void Memo::addLine(const QString& line)
 
 QStringList Memo::lines() const
 {
-    QStringList result = toPlainText().split(QLatin1Char('\n'));
+    QStringList result = text().split(QLatin1Char('\n'));
     if (!result.isEmpty() && result.back().isEmpty())
         result.pop_back();
     return result;

@@ -16,6 +16,8 @@ class Memo : public QPlainTextEdit
 public:
     explicit Memo(QWidget* parent = nullptr);
 
+    // The text with "\n" line breaks, every character as typed or loaded.
+    QString text() const;
     // The text as Windows-1251 bytes with CR LF line breaks.
     QByteArray textBytes() const;
     // Sets the text from Windows-1251 bytes; CR LF, LF and CR all end a line.

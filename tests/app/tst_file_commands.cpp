@@ -199,6 +199,21 @@ private slots:
         QCOMPARE(editor()->toPlainText(), text);
     }
 
+    void typedLineBreaksSaveAsCrLf()
+    {
+        editor()->clear();
+        editor()->setFocus();
+        QTest::keyClicks(editor(), QStringLiteral("a"));
+        QTest::keyClick(editor(), Qt::Key_Return);
+        QTest::keyClicks(editor(), QStringLiteral("b"));
+        QTest::keyClick(editor(), Qt::Key_Return, Qt::ShiftModifier); // a line separator in Qt
+        QTest::keyClicks(editor(), QStringLiteral("c\u00a0d"));
+        FileDialog::setNextAnswer(path("typed.dbr"));
+        action("FileSave")->trigger();
+        QCOMPARE(readAll(path("typed.dbr")), QByteArray("a\r\nb\r\nc\xa0"
+                                                        "d"));
+    }
+
     void saveHasNoSizeLimit()
     {
         editor()->setPlainText(QString(600, QLatin1Char('z')));
