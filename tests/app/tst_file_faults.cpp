@@ -1,0 +1,479 @@
+// File faults through the real main window: files that cannot be read by the
+// user, that vanish or change between the dialog and the load, texts whose
+// bytes are not what a UTF-8 world expects, and saves that the file system
+// refuses (a full disk) or redirects (symbolic links). Each shows its box,
+// keeps what the command's design keeps, and never leaves an old file broken.
+
+#include "app/TFormP.h"
+#include "petri/NetPanel.h"
+#include "platform/FileDialog.h"
+#include "platform/Memo.h"
+#include "platform/MessageBox.h"
+#include "support/Modal.h"
+#include "support/QtTestMain.h"
+#include "support/ReadOnlyFile.h"
+#include "support/Win1251Table.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using platform::BoxAnswer;
+using platform::BoxIcon;
+using platform::FileDialog;
+using platform::MessageBox;
+
+namespace {
+
+const QStringList TemplateLines{"Pos 0,", "",        "Per 0,", "",        "In {},",
+                                "",       "Out {},", "",       "Marks {}"};
+
+// Set in the copy of this test that runs as another user: the folder the
+// first copy prepared.
+const char* const ChildFolderVariable = "KORVALA_FAULTS_FOLDER";
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString cannotOpen(const QString& path)
+{
+    return QStringLiteral("Cannot open file %1.").arg(path);
+}
+QString cannotCreate(const QString& path)
+{
+    return QStringLiteral("Cannot create file %1.").arg(path);
+}
+const QString TooBig = QStringLiteral("Размер файла описания превышает допустимый размер - 512");
+
+// The editor text the bytes stand for: every byte its Windows-1251 character,
+// CR LF a line break.
+QString textOf(const QByteArray& bytes)
+{
+    QString text;
+    for (const char byte : bytes)
+        text += QChar(testing_support::win1251Char(static_cast<unsigned char>(byte)));
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// A tmpfs of 64 KiB, mounted for the length of one test.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString& folder) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                            "size=64k,mode=0777") == 0;
+        if (!m_mounted)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+    // Writes a filler file until the file system refuses more.
+    bool fill()
+    {
+        QFile filler(m_folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(1024, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        QFile probe(m_folder + QStringLiteral("/probe"));
+        const bool full = !probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+                          probe.write(block) != block.size();
+        probe.close();
+        probe.remove();
+        return full;
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    QString m_error;
+};
+
+} // namespace
+
+class FileFaults : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<app::TFormP> window;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QAction* action(const char* name)
+    {
+        return window->findChild<QAction*>(QString::fromLatin1(name));
+    }
+    platform::Memo* editor() { return window->editor(); }
+    QString path(const QString& name) const { return dir->filePath(name); }
+    QString lastBox() const
+    {
+        return MessageBox::shown().empty() ? QString() : MessageBox::shown().back().text;
+    }
+
+    // Open, declining the offer to save, with the dialog answered by the seam.
+    void openThroughTheSeam(const QString& file)
+    {
+        MessageBox::setNextAnswer(BoxAnswer::No);
+        FileDialog::setNextAnswer(file);
+        action("FileOpen")->trigger();
+    }
+    void save(const QString& file)
+    {
+        FileDialog::setNextAnswer(file);
+        action("FileSave")->trigger();
+    }
+
+    // Runs `command` with its file dialog answered for real: the name typed,
+    // then `change` run once the dialog has taken the name and before the
+    // command reads the file.
+    void withRealOpenDialog(const QString& file, std::function<void()> change, const char* command)
+    {
+        bool changed = false;
+        testing_support::whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            connect(dialog, &QFileDialog::fileSelected, dialog, [&] {
+                change();
+                changed = true;
+            });
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(file);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        if (!editor()->isEmpty())
+            MessageBox::setNextAnswer(BoxAnswer::No);
+        action(command)->trigger();
+        QVERIFY2(changed, "the dialog did not take the name");
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void init()
+    {
+        MessageBox::clearShown();
+        FileDialog::clearAnswers();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        window = std::make_unique<app::TFormP>();
+    }
+    void cleanup()
+    {
+        window.reset();
+        dir.reset();
+        QCOMPARE(FileDialog::pendingAnswers(), 0);
+    }
+
+    // Root reads every file, so this case runs in a copy of the test started
+    // as an ordinary user, on files that root prepared.
+    void unreadableFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no read permission") << "locked.dbr";
+        QTest::newRow("folder without search permission") << "closed/inside.dbr";
+    }
+    void unreadableFile()
+    {
+        QFETCH(QString, name);
+        const QByteArray childFolder = qgetenv(ChildFolderVariable);
+        if (!childFolder.isEmpty()) {
+            const QString file = QDir(QString::fromLocal8Bit(childFolder)).filePath(name);
+            QVERIFY2(!QFile(file).open(QIODevice::ReadOnly), "the file is readable after all");
+            openThroughTheSeam(file);
+            QCOMPARE(lastBox(), cannotOpen(file));
+            QCOMPARE(MessageBox::shown().back().icon, BoxIcon::Stop);
+            QCOMPARE(editor()->lines(), TemplateLines);
+            return;
+        }
+
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("closed")));
+        QVERIFY(writeFile(path(QStringLiteral("locked.dbr")), "Pos 1,"));
+        QVERIFY(writeFile(path(QStringLiteral("closed/inside.dbr")), "Pos 1,"));
+        QFile::setPermissions(path(QStringLiteral("locked.dbr")), QFileDevice::WriteOwner);
+        QFile::setPermissions(path(QStringLiteral("closed")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther);
+        const auto restore = qScopeGuard([this] {
+            QFile::setPermissions(path(QStringLiteral("closed")), QFileDevice::ReadOwner |
+                                                                      QFileDevice::WriteOwner |
+                                                                      QFileDevice::ExeOwner);
+        });
+        if (::geteuid() != 0) {
+            const QString file = path(name);
+            openThroughTheSeam(file);
+            QCOMPARE(lastBox(), cannotOpen(file));
+            QCOMPARE(editor()->lines(), TemplateLines);
+            return;
+        }
+
+        const passwd* nobody = ::getpwnam("nobody");
+        if (!nobody || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("running as root with no user \"nobody\" or no setpriv: cannot test an "
+                  "unreadable file");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(ChildFolderVariable), dir->path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), dir->path());
+        child.setProcessEnvironment(environment);
+        child.setWorkingDirectory(QDir::tempPath());
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(
+            QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+             QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
+             QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+             QStringLiteral("unreadableFile:%1").arg(QString::fromUtf8(QTest::currentDataTag()))});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        if (output.contains("Permission denied") && child.exitCode() != 0 &&
+            !output.contains("FAIL!"))
+            QSKIP(qPrintable(QStringLiteral("the test cannot run as \"nobody\" here: %1")
+                                 .arg(QString::fromLocal8Bit(output.left(300)))));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        QVERIFY2(output.contains("PASS   : FileFaults::unreadableFile"), output.constData());
+    }
+
+    // The dialog has taken an existing name; the file changes before the load.
+    void fileChangesBetweenDialogAndLoad_data()
+    {
+        QTest::addColumn<int>("change"); // 0 removed, 1 a folder now, 2 grown past the limit
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("tooBig");
+        QTest::newRow("removed, Open") << 0 << "FileOpen" << false;
+        QTest::newRow("removed, Create from an empty editor") << 0 << "mNetCreate" << false;
+        QTest::newRow("a folder now") << 1 << "FileOpen" << false;
+        QTest::newRow("grown past the limit") << 2 << "FileOpen" << true;
+    }
+    void fileChangesBetweenDialogAndLoad()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, command);
+        QFETCH(bool, tooBig);
+        const QString file = path(QStringLiteral("moving.dbr"));
+        QVERIFY(writeFile(file, "Pos 1, Per 1, In {0}, Out {1}, Marks {0}"));
+        window->netPanel().CreateNet();
+        QVERIFY(window->netPanel().net());
+        if (command == QLatin1String("mNetCreate"))
+            editor()->clear(); // the command opens a file first
+        withRealOpenDialog(
+            file,
+            [&] {
+                QFile::remove(file);
+                if (change == 1)
+                    QDir().mkdir(file);
+                else if (change == 2)
+                    writeFile(file, QByteArray(600, 'x'));
+            },
+            command.toLatin1().constData());
+        QCOMPARE(lastBox(), tooBig ? TooBig : cannotOpen(file));
+        QCOMPARE(MessageBox::shown().back().icon, tooBig ? BoxIcon::Warning : BoxIcon::Stop);
+        QCOMPARE(editor()->lines(), TemplateLines);
+        QVERIFY(!window->netPanel().net()); // Open tore it down; Create built nothing
+        QVERIFY(!action("mNetCycle")->isEnabled());
+    }
+
+    // Description files are Windows-1251 to us, whatever they were written as:
+    // every byte is one character, and saving gives the same bytes back.
+    void bytesAreCharactersOfTheCodePage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray upper;
+        for (int b = 128; b < 256; ++b)
+            upper.append(char(b));
+        QTest::newRow("bytes 128 to 255") << upper;
+        QTest::newRow("512 bytes ending in a 2-byte UTF-8 character")
+            << QByteArray(510, 'a') + QByteArray("\xd0\x96");
+        QTest::newRow("512 bytes ending in a 3-byte UTF-8 character")
+            << QByteArray(509, 'b') + QByteArray("\xe2\x82\xac");
+        QTest::newRow("512 bytes ending in half a UTF-8 character")
+            << QByteArray(511, 'c') + QByteArray("\xd0");
+        QTest::newRow("UTF-8 byte order mark") << QByteArray("\xef\xbb\xbfPos 1,\r\nPer 1,");
+        QTest::newRow("UTF-8 Cyrillic")
+            << QByteArray("\xd0\xa4\xd0\xb8\xd1\x88\xd0\xba\xd0\xb8\r\n");
+    }
+    void bytesAreCharactersOfTheCodePage()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(bytes.size() <= 512);
+        QVERIFY(writeFile(path(QStringLiteral("in.dbr")), bytes));
+        openThroughTheSeam(path(QStringLiteral("in.dbr")));
+        QCOMPARE(MessageBox::shown().size(), std::size_t(1)); // only the offer to save
+        // The document's own characters: toPlainText() would show a no-break
+        // space as a blank.
+        QCOMPARE(
+            editor()->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')),
+            textOf(bytes));
+        QCOMPARE(editor()->textBytes(), bytes);
+        save(path(QStringLiteral("out.dbr")));
+        QCOMPARE(MessageBox::shown().size(), std::size_t(1));
+        QCOMPARE(readAll(path(QStringLiteral("out.dbr"))), bytes);
+    }
+
+    void saveOntoAFullDisk_data()
+    {
+        QTest::addColumn<bool>("offered"); // the save offered by New, not chosen
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("over an old file") << false << true;
+        QTest::newRow("a new file") << false << false;
+        QTest::newRow("offered by New, over an old file") << true << true;
+    }
+    void saveOntoAFullDisk()
+    {
+        QFETCH(bool, offered);
+        QFETCH(bool, existing);
+        SmallDisk disk(path(QStringLiteral("small")));
+        if (!disk.mounted())
+            QSKIP(qPrintable(
+                QStringLiteral("cannot mount a small tmpfs here (%1); a full disk is not tested")
+                    .arg(disk.error())));
+        const QString file = path(QStringLiteral("small/net.dbr"));
+        const QByteArray old("Pos 1,\r\nPer 1,\r\n");
+        if (existing)
+            QVERIFY(writeFile(file, old));
+        QVERIFY2(disk.fill(), "the small disk did not fill up");
+
+        editor()->setPlainText(QString(3000, QLatin1Char('n')));
+        const QString text = editor()->toPlainText();
+        if (offered) {
+            MessageBox::setNextAnswer(BoxAnswer::Yes);
+            FileDialog::setNextAnswer(file);
+            action("FileNew")->trigger();
+            QCOMPARE(MessageBox::shown().size(), std::size_t(2)); // the offer, then the error
+        } else {
+            save(file);
+            QCOMPARE(MessageBox::shown().size(), std::size_t(1));
+        }
+        QCOMPARE(lastBox(), cannotCreate(file));
+        QCOMPARE(MessageBox::shown().back().icon, BoxIcon::Stop);
+        QCOMPARE(editor()->toPlainText(), text); // New stopped before clearing it
+        QCOMPARE(readAll(file), existing ? old : QByteArray("<unreadable>"));
+        // Nothing half-written is left behind.
+        QCOMPARE(QDir(path(QStringLiteral("small"))).entryList(QDir::Files | QDir::Hidden),
+                 existing ? QStringList({QStringLiteral("filler"), QStringLiteral("net.dbr")})
+                          : QStringList({QStringLiteral("filler")}));
+    }
+
+    // Saving through a symbolic link writes the file the link leads to and
+    // keeps the link.
+    void saveOverASymbolicLink_data()
+    {
+        QTest::addColumn<QString>("linkTo");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("to a file") << "target.dbr" << true;
+        QTest::newRow("to a link to a file") << "middle.dbr" << true;
+        QTest::newRow("dangling") << "target.dbr" << false;
+    }
+    void saveOverASymbolicLink()
+    {
+        QFETCH(QString, linkTo);
+        QFETCH(bool, targetExists);
+        const QString target = path(QStringLiteral("target.dbr"));
+        const QString link = path(QStringLiteral("link.dbr"));
+        if (targetExists)
+            QVERIFY(writeFile(target, QByteArray(900, 'o')));
+        QVERIFY(QFile::link(target, path(QStringLiteral("middle.dbr"))));
+        QVERIFY(QFile::link(path(linkTo), link));
+
+        editor()->setPlainText(QStringLiteral("Pos 2,\nФишки"));
+        const QByteArray bytes = editor()->textBytes();
+        save(link);
+        QVERIFY2(MessageBox::shown().empty(), qPrintable(lastBox()));
+        QCOMPARE(readAll(target), bytes);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), path(linkTo));
+        QVERIFY(QFileInfo(path(QStringLiteral("middle.dbr"))).isSymLink());
+        QVERIFY(!QFileInfo(target).isSymLink());
+        // And the link loads what was saved.
+        openThroughTheSeam(link);
+        QCOMPARE(editor()->textBytes(), bytes);
+    }
+
+    void saveThroughALinkToAnUnwritableFile()
+    {
+        const QString target = path(QStringLiteral("kept.dbr"));
+        const QString link = path(QStringLiteral("link.dbr"));
+        QVERIFY(writeFile(target, "old text"));
+        QVERIFY(QFile::link(target, link));
+        if (!testing_support::makeUnwritable(target))
+            QSKIP("cannot make a file unwritable for this user on this file system");
+        save(link);
+        testing_support::makeWritable(target);
+        QCOMPARE(lastBox(), cannotCreate(link));
+        QCOMPARE(readAll(target), QByteArray("old text"));
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // Names the file system refuses outright.
+    void namesTheFileSystemRefuses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("saving");
+        const QString tooLong = QString(300, QLatin1Char('n')) + QStringLiteral(".dbr");
+        QTest::newRow("open a name too long") << tooLong << false;
+        QTest::newRow("save a name too long") << tooLong << true;
+        QTest::newRow("open a file as a folder") << "plain.dbr/inner.dbr" << false;
+        QTest::newRow("save under a file as a folder") << "plain.dbr/inner.dbr" << true;
+    }
+    void namesTheFileSystemRefuses()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, saving);
+        QVERIFY(writeFile(path(QStringLiteral("plain.dbr")), "plain"));
+        const QString file = path(name);
+        const QString text = editor()->toPlainText();
+        if (saving) {
+            save(file);
+            QCOMPARE(lastBox(), cannotCreate(file));
+            QCOMPARE(editor()->toPlainText(), text);
+        } else {
+            openThroughTheSeam(file);
+            QCOMPARE(lastBox(), cannotOpen(file));
+            QCOMPARE(editor()->lines(), TemplateLines);
+        }
+        QCOMPARE(readAll(path(QStringLiteral("plain.dbr"))), QByteArray("plain"));
+    }
+};
+
+KORVALA_QTEST_MAIN(FileFaults)
+#include "tst_file_faults.moc"
