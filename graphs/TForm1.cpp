@@ -279,6 +279,24 @@ void TForm1::Splitter1Moved(QObject*)
     layoutStep();
 }
 
+void TForm1::readMatrix(TDimmGraph& graph, std::int32_t (*read)(const QString& text)) const
+{
+    const auto N = std::size_t(graph.VertexCount);
+    for (std::size_t i = 0; i < N; ++i) {
+        for (std::size_t j = 0; j < N; ++j) {
+            const QString text = SG1->cell(int(j) + 1, int(i) + 1);
+            if (!text.isEmpty())
+                graph.Dist[i * N + j] = read(text); // an empty cell stays 0
+        }
+    }
+}
+
+void TForm1::appendLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        Memo1->addLine(QString::fromStdString(line));
+}
+
 void TForm1::MedianClick(QObject*)
 {
     const int N = SEdit1->value();
@@ -286,17 +304,10 @@ void TForm1::MedianClick(QObject*)
         return;
     TDimmGraph graph(N);
     CurrentGraphScope scope(graph);
-    for (int i = 0; i < N; ++i) {
-        for (int j = 0; j < N; ++j) {
-            const QString text = SG1->cell(j + 1, i + 1);
-            if (!text.isEmpty())
-                graph.Dist[std::size_t(i) * std::size_t(N) + std::size_t(j)] = cellValue(text);
-        }
-    }
+    readMatrix(graph, cellValue);
     for (int r = 0; r < N; ++r)
         graph.Coeffs[std::size_t(r)] = cellValue(SG2->cell(0, r));
-    for (const std::string& line : MedianLines(graph))
-        Memo1->addLine(QString::fromStdString(line));
+    appendLines(MedianLines(graph));
 }
 
 void TForm1::KraskalClick(QObject*)
@@ -306,18 +317,9 @@ void TForm1::KraskalClick(QObject*)
         return;
     TDimmGraph graph(N);
     CurrentGraphScope scope(graph);
-    for (int i = 0; i < N; ++i) {
-        for (int j = 0; j < N; ++j) {
-            const QString text = SG1->cell(j + 1, i + 1);
-            // A cell that is not an integer ends the command: nothing is logged.
-            if (!text.isEmpty())
-                graph.Dist[std::size_t(i) * std::size_t(N) + std::size_t(j)] =
-                    platform::strictInt(text.toStdString());
-        }
-    }
-    const std::vector<std::string> lines = SpanningTreeLines(graph);
-    for (const std::string& line : lines)
-        Memo1->addLine(QString::fromStdString(line));
+    // A cell that is not an integer ends the command here: nothing is logged.
+    readMatrix(graph, [](const QString& text) { return platform::strictInt(text.toStdString()); });
+    appendLines(SpanningTreeLines(graph));
 }
 
 } // namespace graphs

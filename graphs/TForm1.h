@@ -10,6 +10,10 @@
 
 #include <QDialog>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -25,6 +29,8 @@ class StringGrid;
 } // namespace platform
 
 namespace graphs {
+
+class TDimmGraph;
 
 class TForm1 : public QDialog
 {
@@ -59,6 +65,9 @@ protected:
 private:
     void createControls();
     void layoutStep();
+    // Fills Dist from the matrix cells; empty cells stay 0.
+    void readMatrix(TDimmGraph& graph, std::int32_t (*read)(const QString& text)) const;
+    void appendLines(const std::vector<std::string>& lines);
 
     platform::FormLayout* m_layout = nullptr;
     QLabel* MatLabel = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "support/Modal.h"
 #include "support/QtTestMain.h"
 
 #include <QAbstractButton>
@@ -18,30 +19,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
-#include <functional>
 #include <stdexcept>
 
 using namespace platform;
+using testing_support::whenModal;
 
 namespace {
-
-// Runs `inspect` on the first modal widget that appears, from the event loop.
-void whenModal(std::function<void(QWidget*)> inspect)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            inspect(modal);
-        }
-    });
-    timer->start();
-}
 
 QStringList buttonTexts(QMessageBox* box)
 {
