@@ -184,14 +184,19 @@ private slots:
 
         // The next use starts from the name chosen last.
         QString startName;
+        QStringList buttons;
         whenModal([&](QWidget* modal) {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fd);
             startName = fd->selectedFiles().value(0);
+            for (QAbstractButton* button : fd->findChildren<QAbstractButton*>())
+                buttons << button->text().remove(QLatin1Char('&'));
             fd->reject();
         });
         QVERIFY(!dialog.execute(nullptr));
         QCOMPARE(startName, wanted);
+        QVERIFY2(buttons.contains(QStringLiteral("Открыть")), qPrintable(buttons.join(',')));
+        QVERIFY2(buttons.contains(QStringLiteral("Отмена")), qPrintable(buttons.join(',')));
         QCOMPARE(dialog.fileName(), wanted);
     }
 
