@@ -40,7 +40,8 @@ platform::FileDialogSettings openSettings()
              {QStringLiteral("Все файлы"), QStringLiteral("*.*")}},
             QStringLiteral("*.dbr"),
             QString(),
-            QStringLiteral("%PATH%")};
+            QStringLiteral("%PATH%"),
+            QStringLiteral("Open1")};
 }
 
 platform::FileDialogSettings saveSettings()
@@ -50,7 +51,8 @@ platform::FileDialogSettings saveSettings()
              {QStringLiteral("Текстовый файл(*.txt)"), QStringLiteral("*.txt")}},
             QStringLiteral("*.dbr"),
             QStringLiteral("Dobran1"),
-            QStringLiteral("%PATH%")};
+            QStringLiteral("%PATH%"),
+            QStringLiteral("Save1")};
 }
 
 QAction* makeAction(QObject* parent, const char* name, const QString& caption, const QString& hint)

@@ -49,8 +49,7 @@ bool FileDialog::execute(QWidget* owner)
     }
 
     QFileDialog dialog(owner, m_settings.title);
-    dialog.setObjectName(m_kind == Kind::Open ? QStringLiteral("OpenDialog")
-                                              : QStringLiteral("SaveDialog"));
+    dialog.setObjectName(m_settings.name);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -30,6 +30,7 @@ struct FileDialogSettings
     QString defaultExt;
     QString fileName;
     QString initialDir;
+    QString name; // the dialog's object name, for tests and accessibility tools
 };
 
 class FileDialog

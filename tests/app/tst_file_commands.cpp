@@ -344,10 +344,12 @@ private slots:
         writeFile(path("real.dbr"), "Pos 2,");
         editor()->clear();
         QString title;
+        QString name;
         testing_support::whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             title = dialog->windowTitle();
+            name = dialog->objectName();
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(edit);
             edit->setText(path("real.dbr"));
@@ -355,6 +357,7 @@ private slots:
         });
         action("FileOpen")->trigger();
         QCOMPARE(title, QStringLiteral("Файл описания сети Петри"));
+        QCOMPARE(name, QStringLiteral("Open1"));
         QCOMPARE(editor()->toPlainText(), QStringLiteral("Pos 2,"));
     }
 };

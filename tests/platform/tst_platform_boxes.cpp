@@ -159,7 +159,8 @@ private slots:
                             {QStringLiteral("Все файлы"), QStringLiteral("*.*")}},
                            QStringLiteral("*.dbr"),
                            QString(),
-                           QStringLiteral("%PATH%")});
+                           QStringLiteral("%PATH%"),
+                           QStringLiteral("Open1")});
         QString title;
         QStringList filters;
         QString selectedFilter;
@@ -211,7 +212,8 @@ private slots:
                            {{QStringLiteral("Файл для программы(*.dbr)"), QStringLiteral("*.dbr")}},
                            QStringLiteral("*.dbr"),
                            QStringLiteral("Dobran1"),
-                           QStringLiteral("%PATH%")});
+                           QStringLiteral("%PATH%"),
+                           QStringLiteral("Save1")});
         QString startName;
         whenModal([&](QWidget* modal) {
             auto* fd = qobject_cast<QFileDialog*>(modal);
