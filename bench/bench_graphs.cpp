@@ -7,6 +7,8 @@
 #include "graphs/Medians.h"
 #include "graphs/TDimmGraph.h"
 
+#include "tests/support/SplitMix.h"
+
 #include <benchmark/benchmark.h>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/kruskal_min_spanning_tree.hpp>
@@ -19,22 +21,7 @@ namespace {
 
 constexpr std::int32_t N = 100;
 
-class Rng
-{
-public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint32_t next()
-    {
-        state_ += 0x9E3779B97F4A7C15u;
-        std::uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
-    }
-
-private:
-    std::uint64_t state_;
-};
+using Rng = testing_support::SplitMix;
 
 std::vector<std::int32_t> denseMatrix(std::int32_t maxWeight)
 {

@@ -7,6 +7,8 @@
 #include "graphs/TDimmGraph.h"
 #include "tests/graphs/kruskal_oracle.h"
 
+#include "FuzzInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,37 +16,8 @@
 
 namespace {
 
-class Bytes
-{
-public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t next()
-    {
-        if (at_ == size_)
-            return 0;
-        return data_[at_++];
-    }
-    std::int32_t next32()
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value = value << 8 | next();
-        return static_cast<std::int32_t>(value);
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "%s\n", what);
-        std::abort();
-    }
-}
+using fuzzing::Bytes;
+using fuzzing::require;
 
 void fill(graphs::TDimmGraph& graph, std::uint8_t mode, Bytes& bytes)
 {

@@ -7,6 +7,8 @@
 #include "graphs/TDimmGraph.h"
 #include "platform/IntText.h"
 
+#include "FuzzInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,39 +18,8 @@
 
 namespace {
 
-class Bytes
-{
-public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t next()
-    {
-        if (at_ == size_)
-            return 0;
-        return data_[at_++];
-    }
-    std::int32_t value(bool wide)
-    {
-        if (!wide)
-            return static_cast<std::int8_t>(next());
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v = v << 8 | next();
-        return static_cast<std::int32_t>(v);
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "%s\n", what);
-        std::abort();
-    }
-}
+using fuzzing::Bytes;
+using fuzzing::require;
 
 std::int32_t cut(std::uint64_t exact)
 {
@@ -71,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes bytes(data + 2, size - 2);
     graphs::TDimmGraph graph(n);
     for (auto& w : graph.Coeffs)
-        w = bytes.value(wide);
+        w = (wide ? bytes.next32() : static_cast<std::int8_t>(bytes.next()));
     for (auto& d : graph.Dist)
-        d = bytes.value(wide);
+        d = (wide ? bytes.next32() : static_cast<std::int8_t>(bytes.next()));
     const std::vector<std::int32_t> coeffs = graph.Coeffs;
     const std::vector<std::int32_t> dist = graph.Dist;
 

@@ -55,21 +55,15 @@ DmManager& DmManager::operator=(const DmManager& other)
     return *this;
 }
 
-// Moving a vector hands over its storage, so the row starts stay valid.
+// Moving a vector hands over its storage, so the row starts stay valid; the
+// source is left an empty net.
 DmManager::DmManager(DmManager&& other) noexcept
     : Poses(std::move(other.Poses)), Pers(std::move(other.Pers)), InRows(std::move(other.InRows)),
       OutRows(std::move(other.OutRows)), InArcs(std::move(other.InArcs)),
-      OutArcs(std::move(other.OutArcs)), PosCount(std::exchange(other.PosCount, 0)),
-      PerCount(std::exchange(other.PerCount, 0)), RunCounts(std::move(other.RunCounts)),
-      m_view(other.m_view)
+      OutArcs(std::move(other.OutArcs)), PosCount(other.PosCount), PerCount(other.PerCount),
+      RunCounts(std::move(other.RunCounts)), m_view(other.m_view)
 {
-    other.Poses.clear();
-    other.Pers.clear();
-    other.InRows.clear();
-    other.OutRows.clear();
-    other.InArcs.clear();
-    other.OutArcs.clear();
-    other.RunCounts.clear();
+    other.makeEmpty();
 }
 
 DmManager& DmManager::operator=(DmManager&& other) noexcept
@@ -81,19 +75,26 @@ DmManager& DmManager::operator=(DmManager&& other) noexcept
         OutRows = std::move(other.OutRows);
         InArcs = std::move(other.InArcs);
         OutArcs = std::move(other.OutArcs);
-        PosCount = std::exchange(other.PosCount, 0);
-        PerCount = std::exchange(other.PerCount, 0);
+        PosCount = other.PosCount;
+        PerCount = other.PerCount;
         RunCounts = std::move(other.RunCounts);
         m_view = other.m_view;
-        other.Poses.clear();
-        other.Pers.clear();
-        other.InRows.clear();
-        other.OutRows.clear();
-        other.InArcs.clear();
-        other.OutArcs.clear();
-        other.RunCounts.clear();
+        other.makeEmpty();
     }
     return *this;
+}
+
+void DmManager::makeEmpty() noexcept
+{
+    Poses.clear();
+    Pers.clear();
+    InRows.clear();
+    OutRows.clear();
+    InArcs.clear();
+    OutArcs.clear();
+    RunCounts.clear();
+    PosCount = 0;
+    PerCount = 0;
 }
 
 // Releasing vectors cannot fail, so the destruction error box ("Ошибка удаления

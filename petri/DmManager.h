@@ -67,6 +67,7 @@ public:
 
 private:
     void pointRows();
+    void makeEmpty() noexcept;
 
     NetView* m_view = nullptr;
 };

@@ -10,6 +10,8 @@
 #include "platform/IntText.h"
 #include "platform/Wrap.h"
 
+#include "tests/support/SplitMix.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,29 +27,7 @@ using graphs::TDimmGraph;
 
 namespace {
 
-// Same numbers on every platform, unlike the standard distributions.
-class Rng
-{
-public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint32_t next()
-    {
-        state_ += 0x9E3779B97F4A7C15u;
-        std::uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
-    }
-    std::int32_t between(std::int32_t low, std::int32_t high) // both included
-    {
-        const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
-        return static_cast<std::int32_t>(low + static_cast<std::int64_t>(next() % span));
-    }
-    bool percent(std::int32_t share) { return between(0, 99) < share; }
-
-private:
-    std::uint64_t state_;
-};
+using Rng = testing_support::SplitMix;
 
 class DisjointSets
 {
