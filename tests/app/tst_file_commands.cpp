@@ -7,6 +7,7 @@
 #include "platform/FileDialog.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
+#include "support/Files.h"
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 #include "support/ReadOnlyFile.h"
@@ -24,26 +25,13 @@
 using platform::BoxAnswer;
 using platform::FileDialog;
 using platform::MessageBox;
+using testing_support::readAll;
+using testing_support::writeFile;
 
 namespace {
 
 const QStringList TemplateLines{"Pos 0,", "",        "Per 0,", "",        "In {},",
                                 "",       "Out {},", "",       "Marks {}"};
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 } // namespace
 
@@ -128,7 +116,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        writeFile(path("net.dbr"), bytes);
+        QVERIFY(writeFile(path("net.dbr"), bytes));
         open(path("net.dbr"));
         QCOMPARE(editor()->toPlainText(), text);
         QCOMPARE(MessageBox::shown().size(), std::size_t(1)); // only the offer to save
@@ -136,7 +124,7 @@ private slots:
 
     void fileOverTheLimitIsRefused()
     {
-        writeFile(path("big.dbr"), QByteArray(513, 'a'));
+        QVERIFY(writeFile(path("big.dbr"), QByteArray(513, 'a')));
         open(path("big.dbr"));
         QCOMPARE(MessageBox::shown().size(), std::size_t(2));
         const auto& box = MessageBox::shown().back();
@@ -170,7 +158,7 @@ private slots:
 
     void readOnlyFileLoads()
     {
-        writeFile(path("ro.dbr"), "Pos 1,");
+        QVERIFY(writeFile(path("ro.dbr"), "Pos 1,"));
         if (!testing_support::makeUnwritable(path("ro.dbr")))
             QSKIP("cannot make a file unwritable for this user on this file system");
         QFile probe(path("ro.dbr"));
@@ -225,7 +213,7 @@ private slots:
 
     void savingReplacesAnExistingFileWithoutAQuestion()
     {
-        writeFile(path("old.dbr"), QByteArray(2000, 'o'));
+        QVERIFY(writeFile(path("old.dbr"), QByteArray(2000, 'o')));
         editor()->setPlainText(QStringLiteral("new"));
         FileDialog::setNextAnswer(path("old.dbr"));
         action("FileSave")->trigger();
@@ -264,7 +252,7 @@ private slots:
 
     void failedSaveLeavesTheOldFileWhole()
     {
-        writeFile(path("keep.dbr"), "old text");
+        QVERIFY(writeFile(path("keep.dbr"), "old text"));
         if (!testing_support::makeUnwritable(path("keep.dbr")))
             QSKIP("cannot make a file unwritable for this user on this file system");
         FileDialog::setNextAnswer(path("keep.dbr"));
@@ -333,7 +321,7 @@ private slots:
         QCOMPARE(editor()->toPlainText(), sample);
         MessageBox::clearShown();
 
-        writeFile(path("given.dbr"), "Pos 3,\r\nPer 1,");
+        QVERIFY(writeFile(path("given.dbr"), "Pos 3,\r\nPer 1,"));
         window->openAtStart(path("given.dbr"));
         QCOMPARE(editor()->toPlainText(), QStringLiteral("Pos 3,\nPer 1,"));
         QVERIFY(MessageBox::shown().empty()); // no offer to save the sample
@@ -341,7 +329,7 @@ private slots:
 
     void realOpenDialog()
     {
-        writeFile(path("real.dbr"), "Pos 2,");
+        QVERIFY(writeFile(path("real.dbr"), "Pos 2,"));
         editor()->clear();
         QString title;
         QString name;

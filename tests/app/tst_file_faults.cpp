@@ -9,6 +9,7 @@
 #include "platform/FileDialog.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
+#include "support/Files.h"
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 #include "support/ReadOnlyFile.h"
@@ -48,19 +49,8 @@ const QStringList TemplateLines{"Pos 0,", "",        "Per 0,", "",        "In {}
 // first copy prepared.
 const char* const ChildFolderVariable = "KORVALA_FAULTS_FOLDER";
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testing_support::readAll;
+using testing_support::writeFile;
 
 QString cannotOpen(const QString& path)
 {
