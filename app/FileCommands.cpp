@@ -6,9 +6,9 @@
 #include "app/TFormP.h"
 #include "petri/NetPanel.h"
 #include "platform/Application.h"
-#include "platform/Error.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
+#include "platform/core/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,9 +11,9 @@
 
 #include "app/Descriptions.h"
 #include "app/TFormP.h"
-#include "petri/DescriptionReader.h"
-#include "petri/DmManager.h"
 #include "petri/NetPanel.h"
+#include "petri/core/DescriptionReader.h"
+#include "petri/core/DmManager.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"

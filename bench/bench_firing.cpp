@@ -3,7 +3,7 @@
 // token here (its input row is all zeros): every sweep then fires all four
 // transitions, as a never-ending run does.
 
-#include "petri/DmManager.h"
+#include "petri/core/DmManager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // diagonal) and both build their graph inside the timed loop, so their ratio
 // compares whole calculations.
 
-#include "graphs/Kruskal.h"
-#include "graphs/Medians.h"
-#include "graphs/TDimmGraph.h"
+#include "graphs/core/Kruskal.h"
+#include "graphs/core/Medians.h"
+#include "graphs/core/TDimmGraph.h"
 
 #include "tests/support/SplitMix.h"
 

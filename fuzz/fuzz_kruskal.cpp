@@ -3,8 +3,8 @@
 // bytes read as 0). The real calculation must write the same lines and leave
 // the same symmetric edge states as the step-by-step one, whose walk must end.
 
-#include "graphs/Kruskal.h"
-#include "graphs/TDimmGraph.h"
+#include "graphs/core/Kruskal.h"
+#include "graphs/core/TDimmGraph.h"
 #include "tests/graphs/kruskal_oracle.h"
 
 #include "FuzzInput.h"

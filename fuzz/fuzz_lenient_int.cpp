@@ -2,7 +2,7 @@
 // 32-bit wrapping, and on a text the strict conversion takes as a decimal
 // number (no hex prefix) both readings must give the same value.
 
-#include "platform/IntText.h"
+#include "platform/core/IntText.h"
 #include "support/IntTextModel.h"
 
 #include <cstddef>

@@ -3,9 +3,9 @@
 // row (missing bytes read as 0). Every sum must equal the exact one cut to 32
 // bits, and the lines must keep their layout and name the right vertex.
 
-#include "graphs/Medians.h"
-#include "graphs/TDimmGraph.h"
-#include "platform/IntText.h"
+#include "graphs/core/Medians.h"
+#include "graphs/core/TDimmGraph.h"
+#include "platform/core/IntText.h"
 
 #include "FuzzInput.h"
 

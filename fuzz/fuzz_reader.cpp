@@ -4,8 +4,8 @@
 // DescriptionBuffer as the panel uses it; both must agree. A net that reads is
 // then built and swept.
 
-#include "petri/DescriptionReader.h"
-#include "petri/DmManager.h"
+#include "petri/core/DescriptionReader.h"
+#include "petri/core/DmManager.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // with the model of the rules (blanks, then a hex number or a signed decimal
 // in range, nothing after), and a refusal must carry the whole text.
 
-#include "platform/Error.h"
-#include "platform/IntText.h"
+#include "platform/core/Error.h"
+#include "platform/core/IntText.h"
 #include "support/IntTextModel.h"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 //    pair is one character), each byte either the character's own or "?", and
 //    "?" only for a character the code page does not have.
 
-#include "platform/Win1251.h"
+#include "platform/core/Win1251.h"
 #include "support/Win1251Table.h"
 
 #include <cstddef>

@@ -1,17 +1,17 @@
 #include "graphs/TForm1.h"
 
-#include "graphs/CellColors.h"
-#include "graphs/Kruskal.h"
-#include "graphs/Medians.h"
-#include "graphs/TDimmGraph.h"
+#include "graphs/core/CellColors.h"
+#include "graphs/core/Kruskal.h"
+#include "graphs/core/Medians.h"
+#include "graphs/core/TDimmGraph.h"
 #include "platform/Command.h"
 #include "platform/FormLayout.h"
-#include "platform/IntText.h"
 #include "platform/Look.h"
 #include "platform/Memo.h"
 #include "platform/SpinEdit.h"
 #include "platform/Splitter.h"
 #include "platform/StringGrid.h"
+#include "platform/core/IntText.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -10,8 +10,8 @@
 // brought up to date about once per screen refresh, so the sweep rate does not
 // depend on how fast the window can repaint.
 
-#include "petri/DescriptionReader.h"
-#include "petri/DmManager.h"
+#include "petri/core/DescriptionReader.h"
+#include "petri/core/DmManager.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "platform/Application.h"
 
-#include "platform/Error.h"
 #include "platform/MessageBox.h"
+#include "platform/core/Error.h"
 
 #include <QFont>
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
 #include "platform/Memo.h"
 
-#include "platform/Win1251.h"
+#include "platform/core/Win1251.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

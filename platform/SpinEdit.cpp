@@ -1,6 +1,6 @@
 #include "platform/SpinEdit.h"
 
-#include "platform/IntText.h"
+#include "platform/core/IntText.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -3,9 +3,9 @@
 // keyword, and each net behaves as its comment tells when run sweep after sweep.
 
 #include "app/Descriptions.h"
-#include "petri/DescriptionReader.h"
-#include "petri/DmManager.h"
-#include "platform/Win1251.h"
+#include "petri/core/DescriptionReader.h"
+#include "petri/core/DmManager.h"
+#include "platform/core/Win1251.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Workspaces for tests: a square matrix given row by row, as the window would
 // have read it from the grid.
 
-#include "graphs/TDimmGraph.h"
-#include "platform/IntText.h"
+#include "graphs/core/TDimmGraph.h"
+#include "platform/core/IntText.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,9 +6,9 @@
 // with it. A walk longer than any walk over a forest could be throws instead
 // of recursing until the stack runs out.
 
-#include "graphs/TDimmGraph.h"
-#include "platform/IntText.h"
-#include "platform/Wrap.h"
+#include "graphs/core/TDimmGraph.h"
+#include "platform/core/IntText.h"
+#include "platform/core/Wrap32.h"
 
 #include <cstdint>
 #include <iterator>

@@ -2,7 +2,7 @@
 // full ten, the cut to 24 bits with readable text beyond the colour range, and
 // the one colour of negative values.
 
-#include "graphs/CellColors.h"
+#include "graphs/core/CellColors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The calculation workspace: sizes, cleared arrays, and the row pointers into
 // the edge state block.
 
-#include "graphs/TDimmGraph.h"
+#include "graphs/core/TDimmGraph.h"
 
 #include <gtest/gtest.h>
 

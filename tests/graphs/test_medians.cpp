@@ -4,8 +4,8 @@
 
 #include "graph_fixture.h"
 
-#include "graphs/Medians.h"
-#include "platform/IntText.h"
+#include "graphs/core/Medians.h"
+#include "platform/core/IntText.h"
 
 #include <gtest/gtest.h>
 

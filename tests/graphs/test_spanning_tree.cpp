@@ -5,9 +5,9 @@
 #include "graph_fixture.h"
 #include "kruskal_oracle.h"
 
-#include "graphs/Kruskal.h"
-#include "platform/Error.h"
-#include "platform/IntText.h"
+#include "graphs/core/Kruskal.h"
+#include "platform/core/Error.h"
+#include "platform/core/IntText.h"
 
 #include <gtest/gtest.h>
 

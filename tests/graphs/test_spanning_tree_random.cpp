@@ -6,9 +6,9 @@
 #include "graph_fixture.h"
 #include "kruskal_oracle.h"
 
-#include "graphs/Kruskal.h"
-#include "platform/IntText.h"
-#include "platform/Wrap.h"
+#include "graphs/core/Kruskal.h"
+#include "platform/core/IntText.h"
+#include "platform/core/Wrap32.h"
 
 #include "tests/support/SplitMix.h"
 

@@ -2,8 +2,8 @@
 // few typed characters cannot exhaust memory. This executable counts every
 // byte that operator new hands out.
 
-#include "petri/DescriptionReader.h"
-#include "petri/DmManager.h"
+#include "petri/core/DescriptionReader.h"
+#include "petri/core/DmManager.h"
 
 #include <gtest/gtest.h>
 

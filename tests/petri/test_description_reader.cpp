@@ -2,8 +2,8 @@
 // the marking, how often the marks grid is told), why it refuses, and what it
 // leaves in the buffer.
 
-#include "petri/DescriptionReader.h"
-#include "platform/Win1251.h"
+#include "petri/core/DescriptionReader.h"
+#include "platform/core/Win1251.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The net model: which transitions are open, what firing does to the marking
 // and the counters, the order of a sweep, and what the display is told.
 
-#include "petri/DmManager.h"
+#include "petri/core/DmManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The standard error box adds a full stop when the last character sorts after ".".
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The two integer readings: lenient (atol rule, wrapping) and strict (whole
 // text, range checked, hex with "$" or "0x").
 
-#include "platform/Error.h"
-#include "platform/IntText.h"
+#include "platform/core/Error.h"
+#include "platform/core/IntText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Windows-1251 codec over all 256 byte values.
 
-#include "platform/Win1251.h"
+#include "platform/core/Win1251.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // dialogs; and the desktop's "open" of a document.
 
 #include "platform/Application.h"
-#include "platform/Error.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "platform/core/Error.h"
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 

@@ -1,4 +1,4 @@
-#include "graphs/TDimmGraph.h"
+#include "graphs/core/TDimmGraph.h"
 
 #include <cstddef>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "platform/Win1251.h"
+#include "platform/core/Win1251.h"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 // back to the candidate's column vertex. EdgeState records the kept edges,
 // symmetrically.
 
-#include "graphs/TDimmGraph.h"
+#include "graphs/core/TDimmGraph.h"
 
 #include <string>
 #include <vector>

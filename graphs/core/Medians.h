@@ -5,7 +5,7 @@
 // smallest total (the lowest number among equals). Products and sums wrap as
 // 32-bit two's complement.
 
-#include "graphs/TDimmGraph.h"
+#include "graphs/core/TDimmGraph.h"
 
 #include <string>
 #include <vector>

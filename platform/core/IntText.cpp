@@ -1,6 +1,6 @@
-#include "platform/IntText.h"
+#include "platform/core/IntText.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 // order, ShowMarks publishes the marking. Every display write goes through a
 // NetView, so the firing rule runs without widgets in tests and benchmarks.
 
-#include "petri/DescriptionReader.h"
+#include "petri/core/DescriptionReader.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "graphs/Medians.h"
+#include "graphs/core/Medians.h"
 
-#include "platform/IntText.h"
-#include "platform/Wrap.h"
+#include "platform/core/IntText.h"
+#include "platform/core/Wrap32.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
-#include "graphs/Kruskal.h"
+#include "graphs/core/Kruskal.h"
 
-#include "platform/IntText.h"
-#include "platform/Wrap.h"
+#include "platform/core/IntText.h"
+#include "platform/core/Wrap32.h"
 
 #include <algorithm>
 #include <cstddef>

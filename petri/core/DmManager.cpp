@@ -1,6 +1,6 @@
-#include "petri/DmManager.h"
+#include "petri/core/DmManager.h"
 
-#include "platform/Wrap.h"
+#include "platform/core/Wrap32.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,6 +1,6 @@
-#include "graphs/CellColors.h"
+#include "graphs/core/CellColors.h"
 
-#include "platform/Wrap.h"
+#include "platform/core/Wrap32.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
-#include "petri/DescriptionReader.h"
+#include "petri/core/DescriptionReader.h"
 
-#include "platform/IntText.h"
+#include "platform/core/IntText.h"
 
 #include <algorithm>
 
