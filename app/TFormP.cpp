@@ -1,5 +1,7 @@
 #include "app/TFormP.h"
 
+#include "app/Extensions.h"
+
 #include "app/Descriptions.h"
 #include "petri/NetPanel.h"
 #include "platform/Command.h"
@@ -96,6 +98,7 @@ TFormP::TFormP(QWidget* parent)
     move(226, 112);
 
     loadSample();
+    installExtensions(*this);
     qApp->installEventFilter(this); // key preview: Escape is seen whatever has the focus
 }
 
@@ -181,6 +184,7 @@ void TFormP::createMenus()
     File->addActions({FileOpen, FileNew, FileSave, N1, Exit});
     mNet = addMenu("mNet", QStringLiteral("Сеть"));
     mNet->addActions({mNetCreate, mNetCycle, mNetStart, mNetBegining, mNetHold, mNetGraph});
+    mAnalysis = addMenu("mAnalysis", QStringLiteral("Анализ"));
     About = addMenu("About", QStringLiteral("О программе"));
     About->addActions({AboutInfo, AboutAthor});
 }

@@ -56,6 +56,8 @@ public:
     platform::StringGrid* marksGrid() const { return MarksGr; }
     platform::FileDialog& openDialog() { return Open1; }
     platform::FileDialog& saveDialog() { return Save1; }
+    // "Анализ": the drawings, analyses and exchange beyond the original menus.
+    QMenu* analysisMenu() const { return mAnalysis; }
 
     // Handlers, named after control and event; each takes the sender.
     void FormDestroy(QObject* Sender);
@@ -103,6 +105,7 @@ private:
 
     QMenu* File = nullptr;
     QMenu* mNet = nullptr;
+    QMenu* mAnalysis = nullptr;
     QMenu* About = nullptr;
     QAction* FileOpen = nullptr;
     QAction* FileNew = nullptr;

@@ -87,6 +87,7 @@ void NetPanel::CreateNet()
     setNetCommandsEnabled(true);
     InitialMarks = description.Marks;
     flush();
+    emit netChanged();
 }
 
 void NetPanel::createRows()
@@ -167,6 +168,7 @@ void NetPanel::DeleteNet()
     CurrentNet = nullptr;
     m_net.reset();
     setNetCommandsEnabled(false);
+    emit netChanged();
 }
 
 void NetPanel::setNetCommandsEnabled(bool enabled)
@@ -335,6 +337,7 @@ void NetPanel::flush()
         for (std::size_t p = 0; p < m_marks.size(); ++p)
             m_controls.MarksGr->setCell(int(p), 1, QString::number(m_marks[p]));
     }
+    emit displayUpdated();
 }
 
 } // namespace petri

@@ -87,6 +87,13 @@ public:
     static QString refusalText();
     static QString refusalCaption();
 
+signals:
+    // A net was built or deleted: views of the net start again from net().
+    void netChanged();
+    // The controls were brought up to date (after a command, or about every
+    // RefreshMs during a run): views of the marking follow at this cadence.
+    void displayUpdated();
+
 private:
     // NetView
     void setPerOpen(int t, bool open) override;

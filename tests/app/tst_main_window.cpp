@@ -207,7 +207,7 @@ private slots:
         QStringList titles;
         for (QAction* top : window->menuBar()->actions())
             titles << top->text();
-        QCOMPARE(titles, (QStringList{"Файл", "Сеть", "О программе"}));
+        QCOMPARE(titles, (QStringList{"Файл", "Сеть", "Анализ", "О программе"}));
         const auto names = [](QMenu* menu) {
             QStringList list;
             for (QAction* a : menu->actions())
