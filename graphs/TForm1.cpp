@@ -2,6 +2,7 @@
 
 #include "graphs/core/CellColors.h"
 #include "graphs/core/Kruskal.h"
+#include "graphs/core/MatrixReading.h"
 #include "graphs/core/Medians.h"
 #include "graphs/core/TDimmGraph.h"
 #include "platform/Command.h"
@@ -231,8 +232,10 @@ void TForm1::SG1DrawCell(QPainter& painter, int ACol, int ARow, const QRect& Rec
     const std::int32_t v = cellValue(text);
 
     // Mirror auto-fill happens here, when the cell is painted.
-    if (AutoBox->isChecked() && v != 0 && cellValue(SG1->cell(ARow, ACol)) == 0)
-        SG1->setCell(ARow, ACol, QString::number(v));
+    if (AutoBox->isChecked()) {
+        if (auto mirror = mirrorFill(text.toStdString(), SG1->cell(ARow, ACol).toStdString()))
+            SG1->setCell(ARow, ACol, QString::fromStdString(*mirror));
+    }
 
     QColor fill;
     QColor ink = palette().color(QPalette::Text);
@@ -279,16 +282,10 @@ void TForm1::Splitter1Moved(QObject*)
     layoutStep();
 }
 
-void TForm1::readMatrix(TDimmGraph& graph, std::int32_t (*read)(const QString& text)) const
+void TForm1::readMatrix(TDimmGraph& graph, CellReading reading) const
 {
-    const auto N = std::size_t(graph.VertexCount);
-    for (std::size_t i = 0; i < N; ++i) {
-        for (std::size_t j = 0; j < N; ++j) {
-            const QString text = SG1->cell(int(j) + 1, int(i) + 1);
-            if (!text.isEmpty())
-                graph.Dist[i * N + j] = read(text); // an empty cell stays 0
-        }
-    }
+    readDistances(
+        graph, [this](int i, int j) { return SG1->cell(j + 1, i + 1).toStdString(); }, reading);
 }
 
 void TForm1::appendLines(const std::vector<std::string>& lines)
@@ -304,9 +301,8 @@ void TForm1::MedianClick(QObject*)
         return;
     TDimmGraph graph(N);
     CurrentGraphScope scope(graph);
-    readMatrix(graph, cellValue);
-    for (int r = 0; r < N; ++r)
-        graph.Coeffs[std::size_t(r)] = cellValue(SG2->cell(0, r));
+    readMatrix(graph, CellReading::Lenient);
+    readCoefficients(graph, [this](int i) { return SG2->cell(0, i).toStdString(); });
     appendLines(MedianLines(graph));
 }
 
@@ -318,7 +314,7 @@ void TForm1::KraskalClick(QObject*)
     TDimmGraph graph(N);
     CurrentGraphScope scope(graph);
     // A cell that is not an integer ends the command here: nothing is logged.
-    readMatrix(graph, [](const QString& text) { return platform::strictInt(text.toStdString()); });
+    readMatrix(graph, CellReading::Strict);
     appendLines(SpanningTreeLines(graph));
 }
 

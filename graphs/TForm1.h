@@ -8,6 +8,8 @@
 // appends the lines they return to the log. The window is created once and
 // only hidden when closed, so everything typed survives between showings.
 
+#include "graphs/core/MatrixReading.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -66,7 +68,7 @@ private:
     void createControls();
     void layoutStep();
     // Fills Dist from the matrix cells; empty cells stay 0.
-    void readMatrix(TDimmGraph& graph, std::int32_t (*read)(const QString& text)) const;
+    void readMatrix(TDimmGraph& graph, CellReading reading) const;
     void appendLines(const std::vector<std::string>& lines);
 
     platform::FormLayout* m_layout = nullptr;

@@ -268,14 +268,7 @@ void NetPanel::mNetBeginingClick()
 {
     if (!m_net)
         return;
-    for (int t = 0; t < m_net->PerCount; ++t) {
-        m_net->RunCounts[std::size_t(t)] = 0;
-        setRunCount(t, 0);
-    }
-    for (int p = 0; p < m_net->PosCount && std::size_t(p) < InitialMarks.size(); ++p)
-        m_net->Poses[std::size_t(p)].Tokens = InitialMarks[std::size_t(p)];
-    m_net->TestPers();
-    m_net->ShowMarks();
+    m_net->resetTo(InitialMarks);
     flush();
 }
 

@@ -183,4 +183,17 @@ void CycleStep(int t)
         CurrentNet->RunPer(t);
 }
 
+void DmManager::resetTo(const std::vector<std::int32_t>& marks)
+{
+    for (int t = 0; t < PerCount; ++t) {
+        RunCounts[std::size_t(t)] = 0;
+        if (m_view)
+            m_view->setRunCount(t, 0);
+    }
+    for (int p = 0; p < PosCount && std::size_t(p) < marks.size(); ++p)
+        Poses[std::size_t(p)].Tokens = marks[std::size_t(p)];
+    TestPers();
+    ShowMarks();
+}
+
 } // namespace petri

@@ -63,6 +63,9 @@ public:
     // view) when none was open.
     bool TestPers(void (*callback)(int t) = nullptr);
     void ShowMarks();
+    // "Начальное состояние": counts to 0, tokens from marks (places beyond it
+    // keep theirs), then the open test and the display, as after building.
+    void resetTo(const std::vector<std::int32_t>& marks);
     void setView(NetView* view) { m_view = view; }
 
 private:
