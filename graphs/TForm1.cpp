@@ -1,5 +1,7 @@
 #include "graphs/TForm1.h"
 
+#include "graphs/GraphExtensions.h"
+
 #include "graphs/core/CellColors.h"
 #include "graphs/core/Kruskal.h"
 #include "graphs/core/MatrixReading.h"
@@ -73,6 +75,7 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent)
     FormCreate(this);
     // The window's first sizing runs the layout step, as every later resize does.
     FormResize(this);
+    installGraphExtensions(*this);
 }
 
 void TForm1::createControls()
