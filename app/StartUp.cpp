@@ -5,10 +5,31 @@
 #include "platform/Application.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QIcon>
 #include <QStringList>
+#include <QTimer>
 
 namespace app {
+
+namespace {
+
+// KORVALA_READY_FILE names a file the program writes (its main window's title)
+// once that window is shown and the message loop runs: a script can wait for
+// the program to be up without a display to look at.
+void reportReady(const TFormP& mainWindow)
+{
+    const QString path = qEnvironmentVariable("KORVALA_READY_FILE");
+    if (path.isEmpty())
+        return;
+    QTimer::singleShot(0, &mainWindow, [path, &mainWindow] {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(mainWindow.windowTitle().toUtf8() + '\n');
+    });
+}
+
+} // namespace
 
 int runProgram(int& argc, char** argv, const std::function<void(TFormP&)>& beforeShow)
 {
@@ -25,6 +46,7 @@ int runProgram(int& argc, char** argv, const std::function<void(TFormP&)>& befor
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 2)
         mainWindow.openAtStart(arguments.at(1));
+    reportReady(mainWindow);
 
     return application.runLoop();
 }
