@@ -136,7 +136,9 @@ void TForm1::createControls()
     Kraskal->setObjectName(QStringLiteral("Kraskal"));
     Kraskal->setGeometry(197, 296, 88, 25);
     for (QPushButton* button : {Median, Kraskal}) {
-        button->setAutoDefault(false); // Enter in a grid must not run a calculation
+        // Enter presses the focused button; elsewhere (a grid) keyPressEvent
+        // keeps it from running a calculation.
+        button->setAutoDefault(true);
         m_layout->anchor(button, AnchorLeft | AnchorBottom);
     }
 
@@ -144,6 +146,7 @@ void TForm1::createControls()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setGeometry(372, 0, 161, 326);
+    Panel1->setAutoFillBackground(true); // at the splitter's limit it covers AutoBox
     m_layout->align(Panel1, Align::Right);
 
     Splitter1 = new Splitter(this, m_layout, Panel1);
@@ -170,8 +173,7 @@ void TForm1::createControls()
     Memo1 = new Memo(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Ход выполнения"));
-    Memo1->addLine(QStringLiteral("Ход выполнения"));
-    Memo1->addLine(QString());
+    Memo1->setLines({QStringLiteral("Ход выполнения"), QString()});
     panelLayout->align(Memo1, Align::Client);
 
     setTabOrder(Median, SG1);
@@ -295,6 +297,7 @@ void TForm1::appendLines(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
         Memo1->addLine(QString::fromStdString(line));
+    Memo1->showEnd(); // the newest output in sight
 }
 
 void TForm1::MedianClick(QObject*)
