@@ -16,6 +16,7 @@
 #include "platform/StringGrid.h"
 #include "platform/core/IntText.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -49,6 +50,28 @@ std::int32_t cellValue(const QString& text)
 {
     return platform::lenientInt(text.toStdString());
 }
+
+// Enter on a focused button presses it, as Space does, without making the
+// button the dialog's default one.
+class EnterPresses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!enter || !button || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        button->click();
+        return true;
+    }
+};
 
 // Holds CurrentGraph for the length of one calculation, on every way out.
 class CurrentGraphScope
@@ -135,10 +158,10 @@ void TForm1::createControls()
     Kraskal = new QPushButton(QStringLiteral("Краскала"), this);
     Kraskal->setObjectName(QStringLiteral("Kraskal"));
     Kraskal->setGeometry(197, 296, 88, 25);
+    auto* enterPresses = new EnterPresses(this);
     for (QPushButton* button : {Median, Kraskal}) {
-        // Enter presses the focused button; elsewhere (a grid) keyPressEvent
-        // keeps it from running a calculation.
-        button->setAutoDefault(true);
+        button->setAutoDefault(false); // Enter in a grid must not run a calculation
+        button->installEventFilter(enterPresses);
         m_layout->anchor(button, AnchorLeft | AnchorBottom);
     }
 

@@ -33,8 +33,7 @@ int chosenFilter(const QFileDialog& dialog, const std::vector<FileFilter>& filte
 {
     const QString selected = dialog.selectedNameFilter();
     for (std::size_t i = 0; i < filters.size(); ++i) {
-        if (selected == FileDialog::qtFilter(filters[i]) ||
-            selected == filters[i].label.trimmed())
+        if (selected == FileDialog::qtFilter(filters[i]) || selected == filters[i].label.trimmed())
             return int(i);
     }
     for (std::size_t i = 0; i < filters.size(); ++i) {
@@ -89,8 +88,8 @@ bool FileDialog::execute(QWidget* owner)
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    m_settings.fileName = withExtension(dialog.selectedFiles().front(),
-                                        chosenFilter(dialog, m_settings.filters));
+    m_settings.fileName =
+        withExtension(dialog.selectedFiles().front(), chosenFilter(dialog, m_settings.filters));
     return true;
 }
 

@@ -34,10 +34,10 @@ QString shownCharacter(char32_t ch)
 {
     const QString text = QString::fromUcs4(&ch, 1);
     const QChar::Category category = QChar::category(ch);
-    const bool invisible =
-        QChar::isSpace(ch) || category == QChar::Other_Control || category == QChar::Other_Format ||
-        category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned ||
-        category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+    const bool invisible = QChar::isSpace(ch) || category == QChar::Other_Control ||
+                           category == QChar::Other_Format || category == QChar::Other_Surrogate ||
+                           category == QChar::Other_NotAssigned ||
+                           category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
     if (!invisible)
         return text;
     return QStringLiteral("U+") +
@@ -164,8 +164,7 @@ QString Memo::unstorableCharacters() const
 
 void Memo::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier &&
-        !isReadOnly()) {
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::ControlModifier && !isReadOnly()) {
         insertPlainText(QStringLiteral("\t"));
         event->accept();
         return;
@@ -186,8 +185,8 @@ bool mayStoreText(QWidget* owner, const Memo& memo)
     if (codes.size() > MostNamed)
         named << QStringLiteral("…");
     const QString text =
-        QStringLiteral("Этих знаков нет в кодировке Windows-1251, файл описания их не хранит:\n"
-                       "%1\n\nВместо каждого из них будет записан знак \"?\". Продолжить?")
+        QStringLiteral("Этих знаков нет в кодировке Windows-1251:\n%1\n\n"
+                       "Вместо каждого из них будет записан знак \"?\".\nПродолжить?")
             .arg(named.join(QLatin1Char(' ')));
     return MessageBox::show(owner, text, QStringLiteral("Внимание"), BoxIcon::Warning,
                             BoxButtons::YesNo) == BoxAnswer::Yes;

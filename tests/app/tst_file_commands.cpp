@@ -258,8 +258,8 @@ private slots:
         QCOMPARE(box.caption, QStringLiteral("Внимание"));
         QCOMPARE(box.owner.data(), static_cast<QWidget*>(window.get()));
         // Each character named once; the storable ones (Ж, «) are not.
-        for (const QString& ch : {QStringLiteral("\u2265"), QStringLiteral("\u4e2d"),
-                                  QStringLiteral("\U0001F600")})
+        for (const QString& ch :
+             {QStringLiteral("\u2265"), QStringLiteral("\u4e2d"), QStringLiteral("\U0001F600")})
             QCOMPARE(box.text.count(ch), 1);
         QVERIFY(!box.text.contains(QStringLiteral("Ж")));
         QVERIFY(!box.text.contains(QStringLiteral("\u00ab")));
@@ -295,14 +295,13 @@ private slots:
         QTest::newRow("CR LF") << QByteArray("a\r\n\r\nb") << QStringList{"a", "", "b"};
         QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb\r\n")
                                   << QStringList{QStringLiteral("a\u240d"), "b"};
-        QTest::newRow("mixed, CR LF first")
-            << QByteArray("a\r\nb\nc\rd\r\n")
-            << QStringList{"a", QStringLiteral("b\u240ac\u240dd")};
+        QTest::newRow("mixed, CR LF first") << QByteArray("a\r\nb\nc\rd\r\n")
+                                            << QStringList{"a", QStringLiteral("b\u240ac\u240dd")};
         QTest::newRow("mixed, LF first")
             << QByteArray("a\nb\r\nc") << QStringList{"a", QStringLiteral("b\u240d"), "c"};
         QTest::newRow("no break") << QByteArray("abc") << QStringList{"abc"};
-        QTest::newRow("LF, 512 bytes") << QByteArray("abcdefg\n").repeated(64)
-                                       << QStringList(64, QStringLiteral("abcdefg"));
+        QTest::newRow("LF, 512 bytes")
+            << QByteArray("abcdefg\n").repeated(64) << QStringList(64, QStringLiteral("abcdefg"));
     }
     void lineBreaksSurviveOpenAndSave()
     {

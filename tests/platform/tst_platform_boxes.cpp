@@ -129,8 +129,8 @@ private slots:
         QTest::newRow("refused description")
             << QStringLiteral("Ошибка создания структуры сети")
             << QStringLiteral("Проверьте правильность описания сети");
-        QTest::newRow("short text") << QStringLiteral("Выполнение сети Петри")
-                                    << QStringLiteral("Нет.");
+        QTest::newRow("short text")
+            << QStringLiteral("Выполнение сети Петри") << QStringLiteral("Нет.");
     }
     void boxIsWideEnoughForItsCaption()
     {
@@ -295,9 +295,12 @@ private slots:
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("first filter") << 0 << "net" << "net.dbr";
-        QTest::newRow("second filter") << 1 << "net" << "net.txt";
-        QTest::newRow("own extension kept") << 1 << "net.dbr" << "net.dbr";
+        QTest::newRow("first filter") << 0 << "net"
+                                      << "net.dbr";
+        QTest::newRow("second filter") << 1 << "net"
+                                       << "net.txt";
+        QTest::newRow("own extension kept") << 1 << "net.dbr"
+                                            << "net.dbr";
     }
     void saveDialogExtensionFollowsTheFilter()
     {
@@ -336,10 +339,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("existing, no extension") << "plain" << "plain";
-        QTest::newRow("only with the extension") << "net" << "net.dbr";
-        QTest::newRow("neither exists") << "absent" << "absent.dbr";
-        QTest::newRow("with an extension") << "net.dbr" << "net.dbr";
+        QTest::newRow("existing, no extension") << "plain"
+                                                << "plain";
+        QTest::newRow("only with the extension") << "net"
+                                                 << "net.dbr";
+        QTest::newRow("neither exists") << "absent"
+                                        << "absent.dbr";
+        QTest::newRow("with an extension") << "net.dbr"
+                                           << "net.dbr";
     }
     void openDialogTakesAnExactExistingName()
     {
