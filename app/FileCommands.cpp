@@ -128,7 +128,9 @@ bool TFormP::saveDescription()
     // A folder the user may not write takes no temporary file beside a file
     // the user may: that file is replaced in place, as Qt's direct-write
     // fallback would (which only knows the plain permission refusal).
-    if (info.exists() && !QFileInfo(info.absolutePath()).isWritable()) {
+    // The folder that counts is the one of the file a link leads to.
+    if (info.exists() &&
+        !QFileInfo(QFileInfo(info.canonicalFilePath()).absolutePath()).isWritable()) {
         QFile direct(fileName);
         if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             direct.write(bytes) != bytes.size() || !direct.flush())

@@ -386,12 +386,21 @@ private slots:
 
     // A folder the user cannot write, holding a file the user can: there is no
     // room for a temporary file beside it, so the file is written in place.
+    void saveOverAWritableFileInAFolderThatIsNot_data()
+    {
+        QTest::addColumn<bool>("throughALink"); // saved through a link in a writable folder
+        QTest::newRow("the file itself") << false;
+        QTest::newRow("through a link") << true;
+    }
     void saveOverAWritableFileInAFolderThatIsNot()
     {
+        QFETCH(bool, throughALink);
         const QString folder = path(QStringLiteral("shut"));
         const QString file = folder + QStringLiteral("/net.dbr");
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(writeFile(file, QByteArray(700, 'o')));
+        const QString link = path(QStringLiteral("link.dbr"));
+        QVERIFY(QFile::link(file, link));
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const bool root = ::geteuid() == 0;
         const bool shut = !root || testing_support::setImmutable(folder, true);
@@ -410,11 +419,12 @@ private slots:
 
         editor()->setPlainText(QStringLiteral("Pos 2,\nФишки"));
         const QByteArray bytes = editor()->textBytes();
-        save(file);
+        save(throughALink ? link : file);
         QVERIFY2(MessageBox::shown().empty(), qPrintable(lastBox()));
         QCOMPARE(readAll(file), bytes);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("net.dbr")});
+        QVERIFY(QFileInfo(link).isSymLink());
     }
 
     // Saving through a symbolic link writes the file the link leads to and
