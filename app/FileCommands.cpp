@@ -1,6 +1,7 @@
 // The file commands of the main window: New (the template), Open, Save and
 // the offer to save that comes before the editor is cleared. Files hold the
-// editor's text as Windows-1251 bytes with CR LF line breaks, nothing else.
+// editor's text as Windows-1251 bytes with the line breaks the document was
+// loaded with (CR LF for new text), nothing else.
 
 #include "app/Descriptions.h"
 #include "app/TFormP.h"
@@ -52,7 +53,10 @@ bool TFormP::AskSave()
         const platform::BoxAnswer answer = platform::MessageBox::show(
             this, QStringLiteral("Сохранить текущий файл?"), QStringLiteral("Внимание"),
             platform::BoxIcon::None, platform::BoxButtons::YesNo);
-        // A save that was cancelled or failed keeps the text: nothing is lost.
+        // A box closed without an answer, or a save that was cancelled or
+        // failed, keeps the text: nothing is lost.
+        if (answer == platform::BoxAnswer::Cancel)
+            return false;
         if (answer == platform::BoxAnswer::Yes && !saveDescription())
             return false;
     }
@@ -64,8 +68,7 @@ bool TFormP::newDescription()
 {
     if (!AskSave())
         return false;
-    for (const QString& line : templateDescription())
-        Memo1->addLine(line);
+    Memo1->setLines(templateDescription());
     m_panel->DeleteNet();
     return true;
 }
@@ -104,25 +107,41 @@ void TFormP::LoadDescription(const QString& FileName)
         return;
     }
     // Never more than the buffer holds, even from a file that grows as it is read.
-    const qint64 read = file.read(buffer.data(), qint64(petri::DescriptionLimit));
-    Q_UNUSED(read);
+    // A short read passes; a failed one is no file at all, and the editor keeps its text.
+    if (file.read(buffer.data(), qint64(petri::DescriptionLimit)) < 0) {
+        buffer.clear();
+        throw platform::Error("Cannot open file " + shownName(FileName));
+    }
     Memo1->setTextBytes(QByteArray(buffer.data()));
 }
 
 bool TFormP::saveDescription()
 {
-    if (!Save1.execute(this))
+    if (!platform::mayStoreText(this, *Memo1) || !Save1.execute(this))
         return false;
     const QString fileName = Save1.fileName();
     const QFileInfo info(fileName);
     if (info.exists() && (!info.isFile() || !info.isWritable()))
         cannotCreate(fileName);
 
-    // The old file is replaced only once the new text has been written whole.
+    const QByteArray bytes = Memo1->textBytes();
+    // A folder the user may not write takes no temporary file beside a file
+    // the user may: that file is replaced in place, as Qt's direct-write
+    // fallback would (which only knows the plain permission refusal).
+    // The folder that counts is the one of the file a link leads to.
+    if (info.exists() &&
+        !QFileInfo(QFileInfo(info.canonicalFilePath()).absolutePath()).isWritable()) {
+        QFile direct(fileName);
+        if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            direct.write(bytes) != bytes.size() || !direct.flush())
+            cannotCreate(fileName);
+        return true;
+    }
+
+    // Elsewhere the old file is replaced only once the new text has been written whole.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         cannotCreate(fileName);
-    const QByteArray bytes = Memo1->textBytes();
     // flush() first: a write that failed in the buffer (a full disk) would
     // otherwise still let commit() replace the old file.
     if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())

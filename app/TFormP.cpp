@@ -340,8 +340,7 @@ void TFormP::createControls()
 
 void TFormP::loadSample()
 {
-    for (const QString& line : sampleDescription())
-        Memo1->addLine(line);
+    Memo1->setLines(sampleDescription());
     Memo1->moveCursor(QTextCursor::Start);
 }
 

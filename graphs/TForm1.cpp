@@ -16,6 +16,7 @@
 #include "platform/StringGrid.h"
 #include "platform/core/IntText.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -49,6 +50,28 @@ std::int32_t cellValue(const QString& text)
 {
     return platform::lenientInt(text.toStdString());
 }
+
+// Enter on a focused button presses it, as Space does, without making the
+// button the dialog's default one.
+class EnterPresses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!enter || !button || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        button->click();
+        return true;
+    }
+};
 
 // Holds CurrentGraph for the length of one calculation, on every way out.
 class CurrentGraphScope
@@ -135,8 +158,10 @@ void TForm1::createControls()
     Kraskal = new QPushButton(QStringLiteral("Краскала"), this);
     Kraskal->setObjectName(QStringLiteral("Kraskal"));
     Kraskal->setGeometry(197, 296, 88, 25);
+    auto* enterPresses = new EnterPresses(this);
     for (QPushButton* button : {Median, Kraskal}) {
         button->setAutoDefault(false); // Enter in a grid must not run a calculation
+        button->installEventFilter(enterPresses);
         m_layout->anchor(button, AnchorLeft | AnchorBottom);
     }
 
@@ -144,6 +169,7 @@ void TForm1::createControls()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setGeometry(372, 0, 161, 326);
+    Panel1->setAutoFillBackground(true); // at the splitter's limit it covers AutoBox
     m_layout->align(Panel1, Align::Right);
 
     Splitter1 = new Splitter(this, m_layout, Panel1);
@@ -170,8 +196,7 @@ void TForm1::createControls()
     Memo1 = new Memo(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Ход выполнения"));
-    Memo1->addLine(QStringLiteral("Ход выполнения"));
-    Memo1->addLine(QString());
+    Memo1->setLines({QStringLiteral("Ход выполнения"), QString()});
     panelLayout->align(Memo1, Align::Client);
 
     setTabOrder(Median, SG1);
@@ -295,6 +320,7 @@ void TForm1::appendLines(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
         Memo1->addLine(QString::fromStdString(line));
+    Memo1->showEnd(); // the newest output in sight
 }
 
 void TForm1::MedianClick(QObject*)

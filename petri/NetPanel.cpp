@@ -50,7 +50,11 @@ void NetPanel::CreateNet()
 {
     if (m_controls.Memo1->isEmpty())
         m_controls.openCommand();
+    // A character without a byte would reach the buffer as "?".
+    if (!platform::mayStoreText(m_controls.window, *m_controls.Memo1))
+        return;
 
+    // The bytes as they would be saved, in the document's own line breaks.
     const QByteArray text = m_controls.Memo1->textBytes();
     if (text.size() > qsizetype(DescriptionLimit)) {
         // The working copy cannot hold it; refuse rather than build from part of it.
@@ -120,6 +124,7 @@ void NetPanel::createRows()
         button->setAccessibleName(QStringLiteral("Запустить переход %1").arg(t + 1));
         button->setProperty("tag", t);
         button->setEnabled(false);
+        button->setAutoDefault(true); // Enter presses the focused button, as Space does
         platform::bindCommand(button, &QPushButton::clicked, this, &NetPanel::RunPerClick);
 
         auto* counter = new QLabel(QStringLiteral("0"), parent);

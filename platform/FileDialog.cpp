@@ -1,6 +1,7 @@
 #include "platform/FileDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <deque>
@@ -14,14 +15,32 @@ std::deque<std::optional<QString>>& answers()
     return queue;
 }
 
-QString suffixOf(QString defaultExt)
+QString suffixOf(QString pattern)
 {
-    // "*.dbr" in the settings; Qt wants the bare "dbr".
-    if (defaultExt.startsWith(QLatin1String("*.")))
-        defaultExt.remove(0, 2);
-    else if (defaultExt.startsWith(QLatin1Char('.')))
-        defaultExt.remove(0, 1);
-    return defaultExt;
+    // "*.dbr" in the settings; the name takes the bare "dbr". "*.*" gives none.
+    if (pattern.startsWith(QLatin1String("*.")))
+        pattern.remove(0, 2);
+    else if (pattern.startsWith(QLatin1Char('.')))
+        pattern.remove(0, 1);
+    if (pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?')))
+        return QString();
+    return pattern;
+}
+
+// Which of the filters is chosen; with their details hidden the dialog names
+// a filter by its label alone.
+int chosenFilter(const QFileDialog& dialog, const std::vector<FileFilter>& filters)
+{
+    const QString selected = dialog.selectedNameFilter();
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        if (selected == FileDialog::qtFilter(filters[i]) || selected == filters[i].label.trimmed())
+            return int(i);
+    }
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        if (!selected.isEmpty() && FileDialog::qtFilter(filters[i]).startsWith(selected))
+            return int(i);
+    }
+    return 0;
 }
 } // namespace
 
@@ -61,15 +80,31 @@ bool FileDialog::execute(QWidget* owner)
     dialog.setNameFilters(filters);
     if (!filters.isEmpty())
         dialog.selectNameFilter(filters.front());
-    dialog.setDefaultSuffix(suffixOf(m_settings.defaultExt));
+    // The extension is added below, not by Qt: it follows the chosen filter,
+    // and the open dialog takes an existing file by its exact name.
     dialog.setDirectory(m_settings.initialDir);
     if (!m_settings.fileName.isEmpty())
         dialog.selectFile(m_settings.fileName);
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    m_settings.fileName = dialog.selectedFiles().front();
+    m_settings.fileName =
+        withExtension(dialog.selectedFiles().front(), chosenFilter(dialog, m_settings.filters));
     return true;
+}
+
+QString FileDialog::withExtension(const QString& fileName, int filter) const
+{
+    const QFileInfo info(fileName);
+    if (info.fileName().contains(QLatin1Char('.')) || info.isDir() ||
+        (m_kind == Kind::Open && info.exists()))
+        return fileName;
+    QString suffix;
+    if (filter >= 0 && std::size_t(filter) < m_settings.filters.size())
+        suffix = suffixOf(m_settings.filters[std::size_t(filter)].pattern);
+    if (suffix.isEmpty())
+        suffix = suffixOf(m_settings.defaultExt);
+    return suffix.isEmpty() ? fileName : fileName + QLatin1Char('.') + suffix;
 }
 
 void FileDialog::setNextAnswer(std::optional<QString> fileName)

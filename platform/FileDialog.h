@@ -1,7 +1,8 @@
 #pragma once
 // Open and save dialogs with the settings of the original program: title,
 // filters (label and pattern pairs, the first selected), a default extension
-// written as "*.dbr", a start name and the initial folder text, passed on
+// written as "*.dbr" (a typed name without one takes the chosen filter's, or
+// this one), a start name and the initial folder text, passed on
 // unchanged. Neither demands an existing file, the save dialog does not ask
 // before replacing one, and each remembers the last name chosen.
 //
@@ -60,6 +61,10 @@ public:
     static QString qtFilter(const FileFilter& filter);
 
 private:
+    // A name typed without an extension takes the chosen filter's (the
+    // default one under "*.*"); the open dialog keeps the name of an existing file.
+    QString withExtension(const QString& fileName, int filter) const;
+
     Kind m_kind;
     FileDialogSettings m_settings;
 };

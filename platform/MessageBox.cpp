@@ -1,6 +1,10 @@
 #include "platform/MessageBox.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
 
 namespace platform {
 
@@ -54,10 +58,36 @@ BoxAnswer MessageBox::show(QWidget* owner, const QString& text, const QString& c
     box.setObjectName(QStringLiteral("MessageBox"));
     if (!owner)
         box.setWindowModality(Qt::ApplicationModal);
-    const int result = box.exec();
+    // Escape and the title bar's close would otherwise press No: they go to a
+    // button nobody sees, so that closing the box answers neither.
+    QPushButton* closed = nullptr;
+    if (buttons == BoxButtons::YesNo) {
+        closed = box.addButton(QMessageBox::Cancel);
+        closed->hide();
+        box.setEscapeButton(closed);
+    }
+    keepRoomForCaption(box, caption);
+    box.exec();
     if (buttons == BoxButtons::Ok)
         return BoxAnswer::Ok;
-    return result == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
+        return BoxAnswer::Yes;
+    if (box.clickedButton() == box.button(QMessageBox::No))
+        return BoxAnswer::No;
+    return BoxAnswer::Cancel;
+}
+
+void MessageBox::keepRoomForCaption(QMessageBox& box, const QString& caption)
+{
+    // Title bars draw the caption in a bold face between an icon and three
+    // buttons; a box only as wide as its text would cut a longer caption.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int room = metrics.horizontalAdvance(caption) + 4 * metrics.height() + 32;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 void MessageBox::setRecording(bool on)

@@ -10,6 +10,8 @@
 #include <deque>
 #include <vector>
 
+class QMessageBox;
+
 namespace platform {
 
 enum class BoxIcon
@@ -28,7 +30,8 @@ enum class BoxAnswer
 {
     Ok,
     Yes,
-    No
+    No,
+    Cancel // a Yes/No box closed by Escape or its title bar: neither answer
 };
 
 struct ShownBox
@@ -47,6 +50,7 @@ public:
     static BoxAnswer show(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
                           BoxButtons buttons = BoxButtons::Ok);
 
+    // A Yes/No box closed by Escape or its title bar answers Cancel.
     // Test seam. While recording, show() returns the next queued answer, or OK
     // for an OK box and No for a Yes/No box when the queue is empty.
     static void setRecording(bool on);
@@ -54,6 +58,9 @@ public:
     static void setNextAnswer(BoxAnswer answer);
     static const std::vector<ShownBox>& shown();
     static void clearShown();
+
+private:
+    static void keepRoomForCaption(QMessageBox& box, const QString& caption);
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/core/Win1251.h"
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
@@ -64,6 +65,25 @@ std::string encodeWin1251(std::u16string_view text)
         bytes.push_back(pair ? '?' : unicodeToWin1251(ch));
     }
     return bytes;
+}
+
+std::u32string unstorableCharacters(std::u16string_view text)
+{
+    std::u32string found;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t ch = text[i];
+        const bool pair = ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        if (pair) {
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (ch == u'?' || unicodeToWin1251(char16_t(ch)) != '?') {
+            continue;
+        }
+        if (std::find(found.begin(), found.end(), ch) == found.end())
+            found.push_back(ch);
+    }
+    return found;
 }
 
 } // namespace platform

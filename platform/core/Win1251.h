@@ -19,4 +19,9 @@ std::u16string decodeWin1251(std::string_view bytes);
 // A surrogate pair (a character beyond U+FFFF) gives a single "?".
 std::string encodeWin1251(std::u16string_view text);
 
+// The characters of `text` that encode as "?" without being "?": each once, in
+// the order they first appear. A surrogate pair is one character; a lone
+// surrogate stands for itself.
+std::u32string unstorableCharacters(std::u16string_view text);
+
 } // namespace platform

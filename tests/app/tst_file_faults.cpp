@@ -384,6 +384,49 @@ private slots:
                           : QStringList({QStringLiteral("filler")}));
     }
 
+    // A folder the user cannot write, holding a file the user can: there is no
+    // room for a temporary file beside it, so the file is written in place.
+    void saveOverAWritableFileInAFolderThatIsNot_data()
+    {
+        QTest::addColumn<bool>("throughALink"); // saved through a link in a writable folder
+        QTest::newRow("the file itself") << false;
+        QTest::newRow("through a link") << true;
+    }
+    void saveOverAWritableFileInAFolderThatIsNot()
+    {
+        QFETCH(bool, throughALink);
+        const QString folder = path(QStringLiteral("shut"));
+        const QString file = folder + QStringLiteral("/net.dbr");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(writeFile(file, QByteArray(700, 'o')));
+        const QString link = path(QStringLiteral("link.dbr"));
+        QVERIFY(QFile::link(file, link));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool root = ::geteuid() == 0;
+        const bool shut = !root || testing_support::setImmutable(folder, true);
+        const auto reopen = qScopeGuard([&] {
+            if (root)
+                testing_support::setImmutable(folder, false);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+        });
+        QFile probe(folder + QStringLiteral("/probe"));
+        if (!shut || probe.open(QIODevice::WriteOnly))
+            QSKIP("cannot make a folder unwritable for this user on this file system");
+        QFile writable(file);
+        QVERIFY2(writable.open(QIODevice::ReadWrite), "the file itself is not writable");
+        writable.close();
+
+        editor()->setPlainText(QStringLiteral("Pos 2,\nФишки"));
+        const QByteArray bytes = editor()->textBytes();
+        save(throughALink ? link : file);
+        QVERIFY2(MessageBox::shown().empty(), qPrintable(lastBox()));
+        QCOMPARE(readAll(file), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("net.dbr")});
+        QVERIFY(QFileInfo(link).isSymLink());
+    }
+
     // Saving through a symbolic link writes the file the link leads to and
     // keeps the link.
     void saveOverASymbolicLink_data()

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -508,6 +509,53 @@ private slots:
     {
         action("Exit")->trigger();
         QVERIFY(!window->isVisible());
+    }
+
+    // The keyboard can leave the editor: Tab moves on, Ctrl+Tab types a tab.
+    void tabLeavesTheEditor()
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        platform::Memo* memo = window->editor();
+        memo->setFocus();
+        const QString before = memo->toPlainText();
+        QTest::keyClick(memo, Qt::Key_Tab);
+        QCOMPARE(memo->toPlainText(), before);
+        QVERIFY(!memo->hasFocus());
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(memo->toPlainText(), before);
+        QVERIFY(!memo->hasFocus());
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::Start);
+        QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), QLatin1Char('\t') + before);
+        QVERIFY(memo->hasFocus());
+    }
+
+    // Enter on a focused fire button fires it, as Space does.
+    void enterPressesAFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void enterPressesAFocusedButton()
+    {
+        QFETCH(int, key);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->netPanel().CreateNet();
+        QVERIFY(!window->netPanel().runButtons().empty());
+        QWidget* button = window->netPanel().runButtons().front();
+        QVERIFY(button->isEnabled());
+        button->setFocus();
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key(key));
+        QCOMPARE(window->netPanel().countLabels().front()->text(), QStringLiteral("1"));
     }
 
     void accessibleNames()

@@ -16,8 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using platform::MessageBox;
@@ -529,6 +532,112 @@ private slots:
         QCOMPARE(sg1()->cell(2, 1), QStringLiteral("9"));
         QVERIFY(!window->autoFill()->isChecked());
         QCOMPARE(logLines(), log);
+    }
+
+    // The log's own lines never merge with what the user typed at its end.
+    void outputStartsOnALineOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("added"); // lines after the typed one
+        QTest::newRow("Краскала") << "Kraskal" << 2;
+        QTest::newRow("Медианы") << "Median" << 3 * 10 + 8;
+    }
+    void outputStartsOnALineOfItsOwn()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, added);
+        platform::Memo* log = window->log();
+        log->setFocus();
+        log->moveCursor(QTextCursor::End);
+        QTest::keyClicks(log, QStringLiteral("note"));
+        QCOMPARE(logLines(), (QStringList{"Ход выполнения", "", "note"}));
+        window->findChild<QPushButton*>(command)->click();
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), 3 + added);
+        QCOMPARE(lines.at(2), QStringLiteral("note"));
+        if (command == QLatin1String("Kraskal"))
+            QCOMPARE(lines.mid(3), (QStringList{"", "Минимальн путь покрытия -0"}));
+        else
+            QCOMPARE(lines.at(3), QStringLiteral("    "));
+    }
+
+    void logFollowsNewOutput()
+    {
+        window->log()->moveCursor(QTextCursor::Start);
+        child<QPushButton>("Median")->click();
+        child<QPushButton>("Median")->click();
+        QCoreApplication::processEvents();
+        QScrollBar* bar = window->log()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        const QTextBlock last = window->log()->document()->lastBlock().previous();
+        QVERIFY(last.text().startsWith(QStringLiteral("Минимум по медиане точка: ")));
+        QVERIFY(window->log()->viewport()->rect().contains(
+            window->log()->cursorRect(QTextCursor(last))));
+    }
+
+    void logStartsWithNothingToUndo()
+    {
+        QVERIFY(!window->log()->document()->isUndoAvailable());
+        window->log()->setFocus();
+        QTest::keyClick(window->log(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(logLines(), (QStringList{"Ход выполнения", ""}));
+    }
+
+    void tabLeavesTheLog()
+    {
+        window->log()->setFocus();
+        QTest::keyClick(window->log(), Qt::Key_Tab);
+        QCOMPARE(logLines(), (QStringList{"Ход выполнения", ""}));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window->autoFill()));
+    }
+
+    void enterPressesAFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Медианы, Enter") << "Median" << int(Qt::Key_Return);
+        QTest::newRow("Медианы, keypad Enter") << "Median" << int(Qt::Key_Enter);
+        QTest::newRow("Краскала, Enter") << "Kraskal" << int(Qt::Key_Return);
+        QTest::newRow("Краскала, Space") << "Kraskal" << int(Qt::Key_Space);
+    }
+    void enterPressesAFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        auto* pressed = window->findChild<QPushButton*>(button);
+        pressed->setFocus();
+        QVERIFY(pressed->hasFocus());
+        const int before = int(logLines().size());
+        QTest::keyClick(pressed, Qt::Key(key));
+        QVERIFY(int(logLines().size()) > before);
+    }
+
+    // At the splitter's left limit the right-hand pane covers AutoBox and
+    // must hide it: the pane paints its own background.
+    void rightPaneHidesWhatLiesUnderIt()
+    {
+        auto* splitter = child<platform::Splitter>("Splitter1");
+        splitter->moveTo(0);
+        QWidget* panel = child("Panel1");
+        QCOMPARE(panel->x(), 165);
+        const QRect covered =
+            panel->geometry().intersected(window->autoFill()->geometry()).adjusted(2, 2, -2, -2);
+        QVERIFY(!covered.isEmpty());
+        const QImage image = window->grab().toImage();
+        const QRgb face = window->palette().color(QPalette::Window).rgb();
+        const QList<QWidget*> own{child("Label1"), spin()}; // what the pane itself shows there
+        int other = 0;
+        for (int y = covered.top(); y <= covered.bottom(); ++y)
+            for (int x = covered.left(); x <= covered.right(); ++x) {
+                const QPoint at(x, y);
+                const bool ownControl = std::any_of(own.begin(), own.end(), [&](QWidget* w) {
+                    return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()).contains(at);
+                });
+                if (!ownControl && image.pixel(at) != face)
+                    ++other;
+            }
+        QCOMPARE(other, 0);
     }
 
     void escapeAndEnterDoNotCloseOrCalculate()

@@ -56,6 +56,49 @@ TEST(Win1251, CharactersWithoutAByteBecomeQuestionMarks)
     EXPECT_EQ(encodeWin1251(u"\xD800z"), "?z");       // a lone surrogate
 }
 
+// The oracle: a character is storable when some byte decodes to it.
+bool hasAByte(char32_t ch)
+{
+    for (int b = 0; b < 256; ++b)
+        if (win1251ToUnicode(static_cast<unsigned char>(b)) == ch)
+            return true;
+    return false;
+}
+
+TEST(Win1251, UnstorableCharactersAreListedOnceInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::u16string text;
+        std::u32string expected;
+    };
+    const Case cases[] = {
+        {"all storable", u"Фишки «P1» № 5 €?", U""},
+        {"mixed", u"a\u2265b\u4E2D\u2265c\u00E9", U"\u2265\u4E2D\u00E9"},
+        {"emoji is one character", u"\U0001F600x\U0001F600", U"\U0001F600"},
+        {"lone surrogates", u"\xDC00\xD800", U"\xDC00\xD800"},
+        {"empty", u"", U""},
+    };
+    for (const Case& c : cases) {
+        const std::u32string found = unstorableCharacters(c.text);
+        EXPECT_EQ(found, c.expected) << c.name;
+        for (char32_t ch : found)
+            EXPECT_FALSE(hasAByte(ch)) << c.name;
+    }
+}
+
+TEST(Win1251, EveryBmpCharacterIsStorableOrListed)
+{
+    for (char32_t ch = 1; ch < 0x10000; ++ch) {
+        const std::u16string one(1, char16_t(ch));
+        const bool listed = !unstorableCharacters(one).empty();
+        EXPECT_EQ(listed, !hasAByte(ch)) << "U+" << std::hex << unsigned(ch);
+        if (listed != !hasAByte(ch))
+            break;
+    }
+}
+
 TEST(Win1251, TextRoundTrip)
 {
     const std::u16string text = u"Матрица входящих дуг\r\nIn { 1,0}";

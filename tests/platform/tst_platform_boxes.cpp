@@ -11,6 +11,7 @@
 #include "support/QtTestMain.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -28,11 +29,13 @@ using testing_support::whenModal;
 
 namespace {
 
+// The buttons the user sees.
 QStringList buttonTexts(QMessageBox* box)
 {
     QStringList texts;
     for (QAbstractButton* button : box->buttons())
-        texts << button->text().remove(QLatin1Char('&'));
+        if (!button->isHidden())
+            texts << button->text().remove(QLatin1Char('&'));
     texts.sort();
     return texts;
 }
@@ -84,12 +87,68 @@ private slots:
         QCOMPARE(icon, QMessageBox::NoIcon);
     }
 
-    void escapeAnswersNo()
+    // A Yes/No box closed without either answer says so: the asking command
+    // must not take it for No.
+    void closingAYesNoBoxAnswersNeither_data()
     {
-        whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QTest::addColumn<bool>("escape"); // else the title bar's close
+        QTest::newRow("Escape") << true;
+        QTest::newRow("title-bar close") << false;
+    }
+    void closingAYesNoBoxAnswersNeither()
+    {
+        QFETCH(bool, escape);
+        QStringList texts;
+        whenModal([&](QWidget* modal) {
+            texts = buttonTexts(qobject_cast<QMessageBox*>(modal));
+            if (escape)
+                QTest::keyClick(modal, Qt::Key_Escape);
+            else
+                modal->close();
+        });
         QCOMPARE(MessageBox::show(nullptr, QStringLiteral("?"), QStringLiteral("c"), BoxIcon::None,
                                   BoxButtons::YesNo),
-                 BoxAnswer::No);
+                 BoxAnswer::Cancel);
+        QCOMPARE(texts, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
+    }
+
+    void escapeClosesAnOkBox()
+    {
+        whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QCOMPARE(MessageBox::show(nullptr, QStringLiteral("?"), QStringLiteral("c"),
+                                  BoxIcon::Information),
+                 BoxAnswer::Ok);
+    }
+
+    // A caption longer than the text is not cut: the box leaves room for the
+    // caption beside the title bar's icon and buttons.
+    void boxIsWideEnoughForItsCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused description")
+            << QStringLiteral("Ошибка создания структуры сети")
+            << QStringLiteral("Проверьте правильность описания сети");
+        QTest::newRow("short text")
+            << QStringLiteral("Выполнение сети Петри") << QStringLiteral("Нет.");
+    }
+    void boxIsWideEnoughForItsCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        int width = 0;
+        whenModal([&](QWidget* modal) {
+            width = modal->width();
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+        });
+        MessageBox::show(nullptr, text, caption, BoxIcon::Warning);
+        // Title bars draw their caption in a bold face, after an icon and
+        // before three buttons of about a caption's height each.
+        QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        QVERIFY2(width >= metrics.horizontalAdvance(caption) + 4 * metrics.height() + 24,
+                 qPrintable(QString::number(width)));
     }
 
     void dispatchPointShowsTheStandardErrorBox()
@@ -228,6 +287,92 @@ private slots:
         QCOMPARE(startName, QStringLiteral("Dobran1"));
         // An existing file is chosen without a question (no second modal box appeared).
         QCOMPARE(dialog.fileName(), dir.filePath(QStringLiteral("net.dbr")));
+    }
+
+    // A name typed without an extension takes the one of the chosen filter.
+    void saveDialogExtensionFollowsTheFilter_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("first filter") << 0 << "net"
+                                      << "net.dbr";
+        QTest::newRow("second filter") << 1 << "net"
+                                       << "net.txt";
+        QTest::newRow("own extension kept") << 1 << "net.dbr"
+                                            << "net.dbr";
+    }
+    void saveDialogExtensionFollowsTheFilter()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        FileDialog dialog(FileDialog::Kind::Save,
+                          {QStringLiteral("Сохранение описания сети Петри"),
+                           {{QStringLiteral("Файл для программы(*.dbr)"), QStringLiteral("*.dbr")},
+                            {QStringLiteral("Текстовый файл(*.txt)"), QStringLiteral("*.txt")}},
+                           QStringLiteral("*.dbr"),
+                           QStringLiteral("Dobran1"),
+                           dir.path(),
+                           QStringLiteral("Save1")});
+        whenModal([&](QWidget* modal) {
+            auto* fd = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(fd);
+            auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            types->setFocus();
+            for (int i = 0; i < filter; ++i)
+                QTest::keyClick(types, Qt::Key_Down); // as the user picks it
+            QCOMPARE(types->currentIndex(), filter);
+            auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(dir.filePath(typed));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QVERIFY(dialog.execute(nullptr));
+        QCOMPARE(dialog.fileName(), dir.filePath(chosen));
+    }
+
+    // The open dialog adds the extension only to a name that is not a file.
+    void openDialogTakesAnExactExistingName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("existing, no extension") << "plain"
+                                                << "plain";
+        QTest::newRow("only with the extension") << "net"
+                                                 << "net.dbr";
+        QTest::newRow("neither exists") << "absent"
+                                        << "absent.dbr";
+        QTest::newRow("with an extension") << "net.dbr"
+                                           << "net.dbr";
+    }
+    void openDialogTakesAnExactExistingName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        for (const char* name : {"plain", "net.dbr"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        FileDialog dialog(FileDialog::Kind::Open,
+                          {QStringLiteral("Файл описания сети Петри"),
+                           {{QStringLiteral("Файлы описания сети Петри"), QStringLiteral("*.dbr")},
+                            {QStringLiteral("Все файлы"), QStringLiteral("*.*")}},
+                           QStringLiteral("*.dbr"),
+                           QString(),
+                           dir.path(),
+                           QStringLiteral("Open1")});
+        whenModal([&](QWidget* modal) {
+            auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(dir.filePath(typed));
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QVERIFY(dialog.execute(nullptr));
+        QCOMPARE(dialog.fileName(), dir.filePath(chosen));
     }
 
     void dialogSeamAnswersWithoutShowing()
