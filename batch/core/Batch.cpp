@@ -61,9 +61,8 @@ public:
     bool noneOpen = false;
 };
 
-int runOne(const std::string& file, Io& io, const void* options)
+int runOne(const std::string& file, Io& io, int sweeps)
 {
-    const int sweeps = *static_cast<const int*>(options);
     const LoadedDescription loaded = loadDescriptionFile(file);
     if (!loaded.ok()) {
         report(io, file, loaded.error);
@@ -117,7 +116,8 @@ int run(const std::vector<std::string>& args, Io& io)
     }
     if (files.empty())
         return usageError(io, "run: не указан файл описания");
-    return forEachFile(files, io, runOne, &sweeps);
+    return forEachFile(
+        files, io, [sweeps](const std::string& file, Io& io) { return runOne(file, io, sweeps); });
 }
 
 int convert(const std::vector<std::string>& args, Io& io)
@@ -169,9 +169,8 @@ int convert(const std::vector<std::string>& args, Io& io)
     return AllWell;
 }
 
-int graphOne(const std::string& file, Io& io, const void* options)
+int graphOne(const std::string& file, Io& io, bool medians)
 {
-    const bool medians = options != nullptr;
     const std::optional<std::string> bytes = readFile(file, graphs::CsvSizeLimit);
     if (!bytes) {
         report(io, file, cannotOpen(file));
@@ -218,8 +217,9 @@ int graphCommand(const std::vector<std::string>& args, Io& io, bool medians)
     if (args.empty())
         return usageError(io, std::string(medians ? "medians" : "kruskal") +
                                   ": не указан файл матрицы");
-    static const bool yes = true;
-    return forEachFile(args, io, graphOne, medians ? &yes : nullptr);
+    return forEachFile(args, io, [medians](const std::string& file, Io& io) {
+        return graphOne(file, io, medians);
+    });
 }
 
 int medians(const std::vector<std::string>& args, Io& io)
@@ -262,14 +262,13 @@ int usageError(Io& io, const std::string& message)
 }
 
 int forEachFile(const std::vector<std::string>& files, Io& io,
-                int (*each)(const std::string& file, Io& io, const void* options),
-                const void* options)
+                const std::function<int(const std::string& file, Io& io)>& each)
 {
     int code = AllWell;
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (files.size() > 1)
             io.out << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
-        if (each(files[k], io, options) != AllWell)
+        if (each(files[k], io) != AllWell)
             code = BadInput;
         io.out.flush();
     }

@@ -8,6 +8,7 @@
 
 #include "petri/core/DescriptionReader.h"
 
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -65,8 +66,8 @@ int usageError(Io& io, const std::string& message);
 
 // Runs one file's part of a subcommand; with several files each block is headed
 // "==> FILE <==" and separated by an empty line, as head(1) does.
+// Gives BadInput when any file's part did.
 int forEachFile(const std::vector<std::string>& files, Io& io,
-                int (*each)(const std::string& file, Io& io, const void* options),
-                const void* options = nullptr);
+                const std::function<int(const std::string& file, Io& io)>& each);
 
 } // namespace batch

@@ -157,6 +157,24 @@ private slots:
         QCOMPARE(read.net.Marks, (std::vector<std::int32_t>{2, 5, 5, 6, 0}));
     }
 
+    // convert gives byte for byte the window's file and the window's editor text.
+    void batchConvertWritesWhatTheWindowWrites()
+    {
+        const QString sample = QStringLiteral(KORVALA_EXAMPLES_DIR "/sample.dbr");
+        MessageBox::setNextAnswer(BoxAnswer::No);
+        FileDialog::setNextAnswer(sample);
+        action("FileOpen")->trigger();
+        build();
+        FileDialog::setNextAnswer(path("sample.pnml")); // the net's name comes from the file's
+        action("mExportPnml")->trigger();
+        QCOMPARE(batch({"convert", sample, "--to", "pnml"}), readAll(path("sample.pnml")));
+
+        MessageBox::setNextAnswer(BoxAnswer::No);
+        import(path("sample.pnml"));
+        QCOMPARE(batch({"convert", path("sample.pnml"), "--to", "dbr"}),
+                 window->editor()->textBytes());
+    }
+
     void exportCancelledWritesNothing()
     {
         build();
