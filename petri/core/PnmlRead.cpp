@@ -130,6 +130,7 @@ struct Node
     int index = 0;   // places and transitions: their number - 1
     std::string ref; // references: the node referred to
     const xmlNode* element = nullptr;
+    const Node* resolved = nullptr; // references: the place or transition, once found
 };
 
 struct ArcEntry
@@ -289,24 +290,35 @@ bool NetReader::readTransition(const xmlNode* transition)
 
 const Node* NetReader::resolve(const std::string& id, const xmlNode* from)
 {
+    // Every reference walked is remembered with its end, so each chain is
+    // walked once however many arcs use it.
+    std::vector<Node*> walked;
+    const Node* end = nullptr;
     std::string at = id;
-    // Each step leaves a reference; more steps than nodes means a loop.
-    for (std::size_t step = 0; step <= m_nodes.size(); ++step) {
+    for (std::size_t step = 0; end == nullptr; ++step) {
+        // More steps than nodes means a loop.
+        if (step > m_nodes.size()) {
+            fail("Ссылки на позиции или переходы замкнуты в круг (начиная с " + quoted(id) + ").");
+            return nullptr;
+        }
         const auto found = m_nodes.find(at);
         if (found == m_nodes.end()) {
             fail("Дуга или ссылка" + lineOf(from) + " ведёт к " + quoted(at) +
                  ", которого нет в файле.");
             return nullptr;
         }
-        const Node& node = found->second;
-        if (node.kind == NodeKind::Place || node.kind == NodeKind::Transition)
-            return &node;
-        const xmlNode* target = nullptr;
-        if (const auto next = m_nodes.find(node.ref); next != m_nodes.end())
-            target = next->second.element;
-        const bool wantPlace = node.kind == NodeKind::PlaceReference;
-        if (target != nullptr) {
-            const NodeKind kind = m_nodes.at(node.ref).kind;
+        Node& node = found->second;
+        if (node.kind == NodeKind::Place || node.kind == NodeKind::Transition) {
+            end = &node;
+            break;
+        }
+        if (node.resolved != nullptr) {
+            end = node.resolved;
+            break;
+        }
+        if (const auto next = m_nodes.find(node.ref); next != m_nodes.end()) {
+            const bool wantPlace = node.kind == NodeKind::PlaceReference;
+            const NodeKind kind = next->second.kind;
             const bool isPlace = kind == NodeKind::Place || kind == NodeKind::PlaceReference;
             if (isPlace != wantPlace) {
                 fail("Ссылка " + quoted(at) + lineOf(node.element) + " указывает на " +
@@ -314,10 +326,12 @@ const Node* NetReader::resolve(const std::string& id, const xmlNode* from)
                 return nullptr;
             }
         }
+        walked.push_back(&node);
         at = node.ref;
     }
-    fail("Ссылки на позиции или переходы замкнуты в круг (начиная с " + quoted(id) + ").");
-    return nullptr;
+    for (Node* reference : walked)
+        reference->resolved = end;
+    return end;
 }
 
 bool NetReader::readArc(const xmlNode* arc)

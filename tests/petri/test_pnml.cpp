@@ -452,6 +452,29 @@ TEST_P(PnmlHandNets, ReadToTheWorkedOutNetAndBack)
 INSTANTIATE_TEST_SUITE_P(Published, PnmlHandNets, testing::ValuesIn(handNets()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A chain of references that every arc goes through: 10^4 references and 10^4
+// arcs, each walking the whole chain unless the ends are remembered.
+TEST(PnmlReferences, ALongChainUsedByManyArcs)
+{
+    std::string objects =
+        "<place id=\"p\"/><transition id=\"t\"/><referencePlace id=\"r0\" ref=\"p\"/>";
+    const int chain = 10000;
+    for (int k = 1; k < chain; ++k)
+        objects += "<referencePlace id=\"r" + std::to_string(k) + "\" ref=\"r" +
+                   std::to_string(k - 1) + "\"/>";
+    for (int k = 0; k < chain; ++k)
+        objects += "<arc id=\"a" + std::to_string(k) + "\" source=\"r" + std::to_string(chain - 1) +
+                   "\" target=\"t\"/>";
+    const std::string xml =
+        std::string(pnmlHead) +
+        "<net id=\"n\" type=\"http://www.pnml.org/version-2009/grammar/ptnet\"><page id=\"g\">" +
+        objects + "</page></net></pnml>";
+    ASSERT_LT(xml.size(), petri::PnmlSizeLimit);
+    const petri::PnmlReadResult read = petri::readPnml(xml, "chain.pnml");
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_TRUE(sameNet(read.net, net(1, 1, {chain}, {0}, {0}))) << show(read.net);
+}
+
 // ---- The comment line ----
 
 TEST(PnmlDescription, CommentCarriesNoKeyword)
