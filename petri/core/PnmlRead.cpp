@@ -355,7 +355,7 @@ bool NetReader::readArc(const xmlNode* arc)
                     " выражение над цветами (<hlinscription>): в Korvala цветов нет.");
     std::string kind = attribute(arc, "type").value_or("normal"); // TAPAAL's attribute
     if (const xmlNode* type = child(arc, "type"))
-        kind = attribute(type, "value").value_or(trimmed(textOf(type)));
+        kind = attribute(type, "value").value_or(labelValue(type).value_or(trimmed(textOf(type))));
     const bool inhibitor = kind == "inhibitor";
     if (!inhibitor && kind != "normal" && !kind.empty()) {
         const std::string what = kind == "read" || kind == "test" ? "проверочная (read arc)"
