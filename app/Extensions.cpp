@@ -1,5 +1,6 @@
 #include "app/Extensions.h"
 
+#include "app/PnmlCommands.h"
 #include "app/TFormP.h"
 
 #include <QMenu>
@@ -8,6 +9,7 @@ namespace app {
 
 void installExtensions(TFormP& window)
 {
+    installPnmlCommands(window);
     // Until a feature fills it, the menu stays out of the way.
     window.analysisMenu()->menuAction()->setVisible(!window.analysisMenu()->isEmpty());
 }

@@ -115,6 +115,15 @@ void TFormP::LoadDescription(const QString& FileName)
     Memo1->setTextBytes(QByteArray(buffer.data()));
 }
 
+bool TFormP::replaceDescription(const QString& text)
+{
+    if (!AskSave())
+        return false;
+    Memo1->setPlainText(text);
+    m_panel->DeleteNet();
+    return true;
+}
+
 bool TFormP::saveDescription()
 {
     if (!platform::mayStoreText(this, *Memo1) || !Save1.execute(this))

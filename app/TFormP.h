@@ -58,6 +58,10 @@ public:
     platform::FileDialog& saveDialog() { return Save1; }
     // "Анализ": the drawings, analyses and exchange beyond the original menus.
     QMenu* analysisMenu() const { return mAnalysis; }
+    // Puts text into the editor in place of the current one after the offer
+    // to save it, as Open does, and tears down the net. False when the user
+    // cancelled the save, leaving everything as it was.
+    bool replaceDescription(const QString& text);
 
     // Handlers, named after control and event; each takes the sender.
     void FormDestroy(QObject* Sender);

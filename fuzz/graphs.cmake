@@ -9,3 +9,9 @@ korvala_fuzzer(fuzz_kruskal
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_kruskal.cpp
     LIBS korvala_graphs_core
     ARGS -max_len=1024)
+
+# The CSV matrix files of the graph window.
+korvala_fuzzer(fuzz_matrix_csv
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_matrix_csv.cpp
+    LIBS korvala_graphs_core
+    ARGS -max_len=2048)

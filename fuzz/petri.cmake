@@ -4,3 +4,9 @@ korvala_fuzzer(fuzz_reader
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_reader.cpp
     LIBS korvala_petri_core
     ARGS -max_len=512 -rss_limit_mb=256 -malloc_limit_mb=64)
+
+# The PNML reader: every file it accepts reads back and round-trips.
+korvala_fuzzer(fuzz_pnml
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_pnml.cpp
+    LIBS korvala_pnml_core
+    ARGS -max_len=4096 -rss_limit_mb=512 -dict=${CMAKE_CURRENT_LIST_DIR}/pnml.dict)

@@ -1,9 +1,13 @@
 #include "graphs/GraphExtensions.h"
 
+#include "graphs/MatrixFiles.h"
 #include "graphs/TForm1.h"
 
 namespace graphs {
 
-void installGraphExtensions(TForm1&) {}
+void installGraphExtensions(TForm1& window)
+{
+    installMatrixFiles(window);
+}
 
 } // namespace graphs

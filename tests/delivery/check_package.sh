@@ -39,6 +39,8 @@ dpkg-deb -c "$deb" > "$scratch/contents"
 awk '{ print $6 }' "$scratch/contents" > "$scratch/paths"
 expected=(
     ./usr/bin/korvala
+    ./usr/bin/korvala-batch
+    ./usr/share/man/man1/korvala-batch.1.gz
     ./usr/share/korvala/Dobran.htm
     ./usr/share/applications/korvala.desktop
     ./usr/share/mime/packages/korvala.xml
@@ -60,8 +62,8 @@ unexpected=$(comm -13 <(printf '%s\n' "${expected[@]}" | sort) <(echo "$files"))
 awk '$6 !~ /^\.\/usr\// || $6 ~ /^\.\/usr\/local\// { print "outside /usr: " $6 }' \
     "$scratch/contents" | grep . && fail=1
 awk '$2 != "root/root" { print "not owned by root: " $6 }' "$scratch/contents" | grep . && fail=1
-awk '$1 ~ /^-/ && $6 != "./usr/bin/korvala" && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }
-     $6 == "./usr/bin/korvala" && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }' \
+awk '$1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print "mode " $1 ": " $6 }
+     $1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print "mode " $1 ": " $6 }' \
     "$scratch/contents" | grep . && fail=1
 
 # dpkg-deb -I: the control file.
@@ -77,7 +79,7 @@ done
 names() { field "$1" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/[[:space:]]//g' | grep .; }
 names Depends > "$scratch/depends" || true
 # From dpkg-shlibdeps, then the run-time plugins and data named by hand.
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 \
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxml2 \
     libqt6svg6 qt6-translations-l10n fonts-liberation2; do
     grep -qxF "$package" "$scratch/depends" || problem "Depends lacks $package"
 done
@@ -88,6 +90,12 @@ names Recommends | grep -qxF xdg-utils || problem "Recommends lacks xdg-utils"
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 file -b "$root/usr/bin/korvala" | grep -q ', stripped' || problem "the program is not stripped"
+file -b "$root/usr/bin/korvala-batch" | grep -q ', stripped' || problem "korvala-batch is not stripped"
+# The companion runs where there is no display: it needs no Qt at all.
+if command -v objdump > /dev/null &&
+    objdump -p "$root/usr/bin/korvala-batch" | grep -q 'NEEDED.*libQt'; then
+    problem "korvala-batch links Qt"
+fi
 entry="$root/usr/share/applications/korvala.desktop"
 if [ -f "$entry" ]; then
     path=$(sed -n 's/^Path=//p' "$entry")

@@ -1,0 +1,141 @@
+#include "app/PnmlCommands.h"
+
+#include "app/TFormP.h"
+#include "petri/NetPanel.h"
+#include "petri/core/Pnml.h"
+#include "platform/Application.h"
+#include "platform/FileDialog.h"
+#include "platform/Memo.h"
+#include "platform/MessageBox.h"
+#include "platform/core/Error.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSaveFile>
+
+namespace app {
+
+namespace {
+
+std::vector<platform::FileFilter> pnmlFilters()
+{
+    return {{QStringLiteral("Сети PNML"), QStringLiteral("*.pnml")},
+            {QStringLiteral("Файлы XML"), QStringLiteral("*.xml")},
+            {QStringLiteral("Все файлы"), QStringLiteral("*.*")}};
+}
+
+std::string shownName(const QString& fileName)
+{
+    return QDir::toNativeSeparators(fileName).toStdString();
+}
+
+// The dialogs live as long as the window, so each remembers its last file.
+class PnmlCommands : public QObject
+{
+public:
+    explicit PnmlCommands(TFormP& window)
+        : QObject(&window), m_window(window),
+          m_exportDialog(platform::FileDialog::Kind::Save,
+                         {QString::fromUtf8(PnmlExportCaption), pnmlFilters(),
+                          QStringLiteral("*.pnml"), QString(), QString(),
+                          QStringLiteral("ExportPnmlDialog")}),
+          m_importDialog(platform::FileDialog::Kind::Open,
+                         {QString::fromUtf8(PnmlImportCaption), pnmlFilters(),
+                          QStringLiteral("*.pnml"), QString(), QString(),
+                          QStringLiteral("ImportPnmlDialog")})
+    {}
+
+    void exportNet();
+    void importNet();
+
+private:
+    void warn(const std::string& text, const char* caption)
+    {
+        platform::MessageBox::show(&m_window, QString::fromStdString(text),
+                                   QString::fromUtf8(caption), platform::BoxIcon::Warning);
+    }
+
+    TFormP& m_window;
+    platform::FileDialog m_exportDialog;
+    platform::FileDialog m_importDialog;
+};
+
+void PnmlCommands::exportNet()
+{
+    petri::NetPanel& panel = m_window.netPanel();
+    const petri::DmManager* net = panel.net();
+    if (net == nullptr)
+        return;
+    // The net as built, with the marking read from the description.
+    const petri::NetDescription description{net->PosCount, net->PerCount, net->InArcs, net->OutArcs,
+                                            panel.initialMarks()};
+    if (!m_exportDialog.execute(&m_window))
+        return;
+    const QString fileName = m_exportDialog.fileName();
+    const petri::PnmlWriteResult written =
+        petri::writePnml(description, QFileInfo(fileName).completeBaseName().toStdString());
+    if (!written.ok()) {
+        warn(written.error, PnmlExportCaption);
+        return;
+    }
+    QSaveFile file(fileName);
+    const auto size = static_cast<qint64>(written.xml.size());
+    if (!file.open(QIODevice::WriteOnly) || file.write(written.xml.data(), size) != size ||
+        !file.flush() || !file.commit())
+        throw platform::Error("Cannot create file " + shownName(fileName));
+}
+
+void PnmlCommands::importNet()
+{
+    if (!m_importDialog.execute(&m_window))
+        return;
+    const QString fileName = m_importDialog.fileName();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Error("Cannot open file " + shownName(fileName));
+    // One byte past the limit is enough for the reader to say the file is too large.
+    const QByteArray bytes = file.read(qint64(petri::PnmlSizeLimit) + 1);
+    const petri::PnmlReadResult read =
+        petri::readPnml(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                        QFileInfo(fileName).fileName().toStdString());
+    if (!read.ok()) {
+        warn(read.error, PnmlImportCaption);
+        return;
+    }
+    m_window.replaceDescription(platform::fromDescriptionBytes(
+        QByteArray(read.description.data(), qsizetype(read.description.size()))));
+}
+
+} // namespace
+
+void installPnmlCommands(TFormP& window)
+{
+    auto* commands = new PnmlCommands(window);
+    QMenu* menu = window.analysisMenu();
+
+    QAction* exportAction = menu->addAction(QStringLiteral("Экспорт в PNML…"));
+    exportAction->setObjectName(QStringLiteral("mExportPnml"));
+    exportAction->setToolTip(QStringLiteral("Записать построенную сеть в файл PNML"));
+    QAction* importAction = menu->addAction(QStringLiteral("Импорт из PNML…"));
+    importAction->setObjectName(QStringLiteral("mImportPnml"));
+    importAction->setToolTip(QStringLiteral("Прочитать сеть из файла PNML в описание"));
+
+    QObject::connect(exportAction, &QAction::triggered, commands, [commands] {
+        platform::Application::run([commands] { commands->exportNet(); });
+    });
+    QObject::connect(importAction, &QAction::triggered, commands, [commands] {
+        platform::Application::run([commands] { commands->importNet(); });
+    });
+
+    petri::NetPanel& panel = window.netPanel();
+    const auto follow = [exportAction, &panel] {
+        exportAction->setEnabled(panel.net() != nullptr);
+    };
+    QObject::connect(&panel, &petri::NetPanel::netChanged, exportAction, follow);
+    follow();
+}
+
+} // namespace app

@@ -1,0 +1,73 @@
+#pragma once
+// korvala-batch: the program's calculations without a window. Data flow: the
+// command line names a subcommand from one table and its arguments; the
+// subcommand reads each file as the windows would (a description as
+// "Создать из описания" takes it, a matrix as the graph window loads it from
+// CSV), runs the same core code and prints what the window would show. Every
+// file is reported on its own; a bad one does not stop the rest.
+
+#include "petri/core/DescriptionReader.h"
+
+#include <functional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+enum ExitCode : int
+{
+    AllWell = 0,
+    BadInput = 1,   // a refused description or a file that did not read
+    WrongUsage = 2, // unknown subcommand, missing or bad arguments
+};
+
+struct Io
+{
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// A subcommand gets the arguments after its name.
+using Command = int (*)(const std::vector<std::string>& args, Io& io);
+
+struct Subcommand
+{
+    std::string_view name;
+    std::string_view synopsis;    // arguments, as the help shows them
+    std::string_view description; // Russian, what it does
+    Command run;
+};
+
+std::span<const Subcommand> subcommands();
+
+// args without the program's own name.
+int runBatch(const std::vector<std::string>& args, Io& io);
+
+std::string helpText();
+
+// Shared by the subcommands that read descriptions.
+struct LoadedDescription
+{
+    petri::NetDescription net;
+    std::string error; // UTF-8, the window's own message; empty on success
+    bool ok() const { return error.empty(); }
+};
+
+// A description file as Open loads it and "Создать из описания" reads it:
+// Windows-1251, at most 512 bytes, text up to the first zero byte, line breaks
+// made CR LF as the editor keeps them.
+LoadedDescription loadDescriptionFile(const std::string& path);
+
+// Reports a usage error on err and gives WrongUsage.
+int usageError(Io& io, const std::string& message);
+
+// Runs one file's part of a subcommand; with several files each block is headed
+// "==> FILE <==" and separated by an empty line, as head(1) does.
+// Gives BadInput when any file's part did.
+int forEachFile(const std::vector<std::string>& files, Io& io,
+                const std::function<int(const std::string& file, Io& io)>& each);
+
+} // namespace batch

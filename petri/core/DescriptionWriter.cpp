@@ -1,0 +1,139 @@
+#include "petri/core/DescriptionWriter.h"
+
+#include "platform/core/IntText.h"
+#include "platform/core/Win1251.h"
+
+#include <array>
+#include <cstddef>
+
+namespace petri {
+
+namespace {
+
+// UTF-8 to UTF-16; a byte that starts no valid sequence stands for "?".
+std::u16string decodeUtf8(std::string_view text)
+{
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int length = lead < 0x80             ? 1
+                     : (lead & 0xE0) == 0xC0 ? 2
+                     : (lead & 0xF0) == 0xE0 ? 3
+                     : (lead & 0xF8) == 0xF0 ? 4
+                                             : 0;
+        char32_t cp = length == 1   ? lead
+                      : length == 2 ? (lead & 0x1F)
+                      : length == 3 ? (lead & 0x0F)
+                                    : (lead & 0x07);
+        bool good = length > 0 && i + std::size_t(length) <= text.size();
+        for (int k = 1; good && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + std::size_t(k)]);
+            good = (next & 0xC0) == 0x80;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (!good || cp > 0xFFFF) {
+            out.push_back(u'?');
+            i += good ? std::size_t(length) : 1;
+            continue;
+        }
+        out.push_back(static_cast<char16_t>(cp));
+        i += std::size_t(length);
+    }
+    return out;
+}
+
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The first keyword the reader would find in text, as an offset, or npos.
+std::size_t firstKeyword(const std::string& text)
+{
+    std::string up = text;
+    for (char& c : up)
+        c = upper(c);
+    std::size_t first = std::string::npos;
+    for (const char* keyword : {"POS", "PER", "IN", "OUT", "MARKS"})
+        first = std::min(first, up.find(keyword));
+    return first;
+}
+
+void appendRow(std::string& text, const std::vector<std::int32_t>& values, std::size_t from,
+               std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0)
+            text += ',';
+        text += platform::intText(values[from + k]);
+    }
+}
+
+void appendMatrix(std::string& text, const char* keyword, const std::vector<std::int32_t>& values,
+                  std::size_t rows, std::size_t columns)
+{
+    text += keyword;
+    text += " {";
+    for (std::size_t t = 0; t < rows && columns > 0; ++t) {
+        if (t > 0)
+            text += ",\r\n";
+        appendRow(text, values, t * columns, columns);
+    }
+    text += "},\r\n";
+}
+
+} // namespace
+
+std::string descriptionComment(std::string_view commentUtf8)
+{
+    std::string comment = platform::encodeWin1251(decodeUtf8(commentUtf8));
+    for (char& c : comment) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    }
+    // "_" is no letter, so a broken keyword cannot join into a new one.
+    for (std::size_t at = firstKeyword(comment); at != std::string::npos;
+         at = firstKeyword(comment))
+        comment.insert(at + 1, 1, '_');
+    return comment;
+}
+
+std::string writeDescription(const NetDescription& net, std::string_view commentUtf8)
+{
+    const auto places = static_cast<std::size_t>(net.PosCount);
+    const auto transitions = static_cast<std::size_t>(net.PerCount);
+    std::string text;
+    if (!commentUtf8.empty()) {
+        text += descriptionComment(commentUtf8);
+        text += "\r\n";
+    }
+    text += "Pos " + platform::intText(net.PosCount) + ",\r\n";
+    text += "Per " + platform::intText(net.PerCount) + ",\r\n";
+    appendMatrix(text, "In", net.InArcs, transitions, places);
+    appendMatrix(text, "Out", net.OutArcs, transitions, places);
+    text += "Marks {";
+    appendRow(text, net.Marks, 0, places);
+    text += "}\r\n";
+    return text;
+}
+
+std::string editorBytes(std::string_view fileBytes)
+{
+    fileBytes = fileBytes.substr(0, fileBytes.find('\0'));
+    std::string text;
+    text.reserve(fileBytes.size());
+    for (std::size_t i = 0; i < fileBytes.size(); ++i) {
+        const char c = fileBytes[i];
+        if (c == '\r' || c == '\n') {
+            text += "\r\n";
+            if (c == '\r' && i + 1 < fileBytes.size() && fileBytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+} // namespace petri

@@ -1,0 +1,28 @@
+#pragma once
+// Writing a net back as description text: the counts, both matrices one row
+// per line, and the marking, as Windows-1251 bytes with CR LF line breaks.
+// The reader finds its keywords anywhere, even inside words, so the only other
+// text is one comment line, cleaned of every keyword it could hold.
+
+#include "petri/core/DescriptionReader.h"
+
+#include <string>
+#include <string_view>
+
+namespace petri {
+
+// commentUtf8 goes first on its own line (nothing when empty); characters
+// without a Windows-1251 byte become "?", line breaks and other control
+// characters "_", and every keyword in it is broken up by a "_" so the reader
+// passes over it. The net's arrays must have the sizes its counts give.
+std::string writeDescription(const NetDescription& net, std::string_view commentUtf8 = {});
+
+// The comment as writeDescription puts it: Windows-1251, no keyword left.
+std::string descriptionComment(std::string_view commentUtf8);
+
+// Text as the editor keeps it: up to the first zero byte, with CR LF, a lone
+// LF and a lone CR all made CR LF. Loading a file and building from the editor
+// see this text, so its size is the one the 512-byte limit is measured on.
+std::string editorBytes(std::string_view fileBytes);
+
+} // namespace petri

@@ -1,0 +1,579 @@
+#include "petri/core/Pnml.h"
+
+#include "petri/core/DescriptionWriter.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+namespace petri {
+
+namespace {
+
+constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
+
+std::string quoted(std::string_view text)
+{
+    return "«" + std::string(text) + "»";
+}
+
+std::string lineOf(const xmlNode* node)
+{
+    const long line = xmlGetLineNo(node);
+    return line > 0 ? " (строка " + std::to_string(line) + ")" : std::string();
+}
+
+bool named(const xmlNode* node, const char* name)
+{
+    if (node == nullptr || node->type != XML_ELEMENT_NODE ||
+        std::strcmp(reinterpret_cast<const char*>(node->name), name) != 0)
+        return false;
+    // Files without the namespace (PIPE writes them) are read as well.
+    return node->ns == nullptr || node->ns->href == nullptr ||
+           std::strcmp(reinterpret_cast<const char*>(node->ns->href), PnmlNamespace) == 0;
+}
+
+std::optional<std::string> attribute(const xmlNode* node, const char* name)
+{
+    xmlChar* value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (value == nullptr)
+        return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+const xmlNode* child(const xmlNode* node, const char* name)
+{
+    for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
+        if (named(c, name))
+            return c;
+    }
+    return nullptr;
+}
+
+// The element's own character data (no entity is ever expanded: the file has
+// no DTD to declare one).
+std::string textOf(const xmlNode* node)
+{
+    std::string text;
+    for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
+        if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content)
+            text += reinterpret_cast<const char*>(c->content);
+    }
+    return text;
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+// A label's value: the standard <text>, or PIPE's <value>Default,N</value>.
+std::optional<std::string> labelValue(const xmlNode* label)
+{
+    if (const xmlNode* text = child(label, "text"))
+        return trimmed(textOf(text));
+    if (const xmlNode* value = child(label, "value")) {
+        std::string text = trimmed(textOf(value));
+        const std::size_t comma = text.rfind(',');
+        return trimmed(comma == std::string::npos ? text : text.substr(comma + 1));
+    }
+    return std::nullopt;
+}
+
+// A decimal natural number up to limit, or nothing.
+std::optional<std::int64_t> natural(const std::string& text, std::int64_t limit)
+{
+    std::size_t at = text.size() > 0 && text[0] == '+' ? 1 : 0;
+    if (at == text.size())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[at] - '0');
+        if (value > limit)
+            return std::nullopt;
+    }
+    return value;
+}
+
+enum class NodeKind
+{
+    Place,
+    Transition,
+    PlaceReference,
+    TransitionReference
+};
+
+struct Node
+{
+    NodeKind kind = NodeKind::Place;
+    int index = 0;   // places and transitions: their number - 1
+    std::string ref; // references: the node referred to
+    const xmlNode* element = nullptr;
+    const Node* resolved = nullptr; // references: the place or transition, once found
+};
+
+struct ArcEntry
+{
+    std::int64_t in = 0, inhibitor = 0, out = 0;
+    std::string inhibitorArc, inArc; // ids, for the messages
+};
+
+class NetReader
+{
+public:
+    bool read(const xmlNode* net);
+
+    std::string error;
+    std::int32_t places = 0, transitions = 0;
+    std::vector<std::int32_t> marks;              // one per place
+    std::map<std::pair<int, int>, ArcEntry> arcs; // (transition, place)
+
+private:
+    bool fail(std::string message)
+    {
+        if (error.empty())
+            error = std::move(message);
+        return false;
+    }
+    bool visit(const xmlNode* container, int depth);
+    bool addNode(const xmlNode* element, NodeKind kind);
+    bool readPlace(const xmlNode* place);
+    bool readTransition(const xmlNode* transition);
+    bool readArc(const xmlNode* arc);
+    const Node* resolve(const std::string& id, const xmlNode* from);
+
+    std::unordered_map<std::string, Node> m_nodes;
+    std::vector<const xmlNode*> m_arcs;
+};
+
+bool NetReader::read(const xmlNode* net)
+{
+    const std::optional<std::string> type = attribute(net, "type");
+    if (!type)
+        return fail("У сети нет атрибута type: неизвестно, какого она вида" + lineOf(net) + ".");
+    const bool ptnet = *type == PtNetType || *type == "P/T net" ||
+                       (type->size() > 6 && type->compare(type->size() - 6, 6, "/ptnet") == 0);
+    if (!ptnet)
+        return fail("Сеть вида " + quoted(*type) +
+                    " не читается: в Korvala только сети «позиция — переход» (" +
+                    std::string(PtNetType) + "), без цветов и типов фишек.");
+    // PIPE puts the nodes straight into the net; the grammar puts them on pages.
+    if (!visit(net, 0))
+        return false;
+    for (const xmlNode* arc : m_arcs) {
+        if (!readArc(arc))
+            return false;
+    }
+    return true;
+}
+
+bool NetReader::visit(const xmlNode* container, int depth)
+{
+    if (depth > 64)
+        return fail("Страницы вложены глубже 64 уровней" + lineOf(container) + ".");
+    for (const xmlNode* c = container->children; c != nullptr; c = c->next) {
+        bool good = true;
+        if (named(c, "place"))
+            good = readPlace(c);
+        else if (named(c, "transition"))
+            good = readTransition(c);
+        else if (named(c, "referencePlace"))
+            good = addNode(c, NodeKind::PlaceReference);
+        else if (named(c, "referenceTransition"))
+            good = addNode(c, NodeKind::TransitionReference);
+        else if (named(c, "arc"))
+            m_arcs.push_back(c);
+        else if (named(c, "page"))
+            good = visit(c, depth + 1);
+        if (!good)
+            return false;
+    }
+    return true;
+}
+
+bool NetReader::addNode(const xmlNode* element, NodeKind kind)
+{
+    const std::optional<std::string> id = attribute(element, "id");
+    if (!id || id->empty())
+        return fail("У элемента <" + std::string(reinterpret_cast<const char*>(element->name)) +
+                    "> нет идентификатора id" + lineOf(element) + ".");
+    Node node;
+    node.kind = kind;
+    node.element = element;
+    if (kind == NodeKind::PlaceReference || kind == NodeKind::TransitionReference) {
+        const std::optional<std::string> ref = attribute(element, "ref");
+        if (!ref)
+            return fail("У ссылки " + quoted(*id) + " нет атрибута ref" + lineOf(element) + ".");
+        node.ref = *ref;
+    } else if (kind == NodeKind::Place) {
+        node.index = places;
+    } else {
+        node.index = transitions;
+    }
+    if (!m_nodes.emplace(*id, node).second)
+        return fail("Идентификатор " + quoted(*id) + " встречается дважды" + lineOf(element) + ".");
+    // Counted here, so numbers follow document order across all pages.
+    if (kind == NodeKind::Place)
+        ++places;
+    else if (kind == NodeKind::Transition)
+        ++transitions;
+    if (places > CountLimit || transitions > CountLimit)
+        return fail("В файле больше " + std::to_string(CountLimit) +
+                    (places > CountLimit ? " позиций" : " переходов") +
+                    ": описание такой сети не уместится в " + std::to_string(DescriptionLimit) +
+                    " байт.");
+    return true;
+}
+
+bool NetReader::readPlace(const xmlNode* place)
+{
+    if (!addNode(place, NodeKind::Place))
+        return false;
+    const std::string id = *attribute(place, "id");
+    for (const xmlNode* label = place->children; label != nullptr; label = label->next) {
+        if (named(label, "type") || named(label, "hlinitialMarking"))
+            return fail("Позиция " + quoted(id) + " цветная (метка <" +
+                        reinterpret_cast<const char*>(label->name) + ">" + lineOf(label) +
+                        "): в Korvala фишки без цветов.");
+        if (named(label, "capacity")) {
+            const std::optional<std::string> value = labelValue(label);
+            // PIPE writes capacity 0 for "no limit".
+            if (value && *value != "0")
+                return fail("У позиции " + quoted(id) + " ёмкость " + *value + lineOf(label) +
+                            ": в Korvala у позиций нет ёмкости.");
+        }
+    }
+    const xmlNode* marking = child(place, "initialMarking");
+    if (marking == nullptr)
+        return true;
+    const std::optional<std::string> value = labelValue(marking);
+    const std::optional<std::int64_t> tokens = value ? natural(*value, Int32Max) : std::nullopt;
+    if (!tokens)
+        return fail("Начальная разметка позиции " + quoted(id) + " — " +
+                    quoted(value.value_or("")) + lineOf(marking) +
+                    ": нужно целое число от 0 до 2147483647.");
+    marks.resize(std::size_t(places));
+    marks.back() = static_cast<std::int32_t>(*tokens);
+    return true;
+}
+
+bool NetReader::readTransition(const xmlNode* transition)
+{
+    if (!addNode(transition, NodeKind::Transition))
+        return false;
+    if (const xmlNode* guard = child(transition, "condition"))
+        return fail("У перехода " + quoted(*attribute(transition, "id")) + " есть условие" +
+                    lineOf(guard) + ": это сеть с цветами, в Korvala их нет.");
+    return true;
+}
+
+const Node* NetReader::resolve(const std::string& id, const xmlNode* from)
+{
+    // Every reference walked is remembered with its end, so each chain is
+    // walked once however many arcs use it.
+    std::vector<Node*> walked;
+    const Node* end = nullptr;
+    std::string at = id;
+    for (std::size_t step = 0; end == nullptr; ++step) {
+        // More steps than nodes means a loop.
+        if (step > m_nodes.size()) {
+            fail("Ссылки на позиции или переходы замкнуты в круг (начиная с " + quoted(id) + ").");
+            return nullptr;
+        }
+        const auto found = m_nodes.find(at);
+        if (found == m_nodes.end()) {
+            fail("Дуга или ссылка" + lineOf(from) + " ведёт к " + quoted(at) +
+                 ", которого нет в файле.");
+            return nullptr;
+        }
+        Node& node = found->second;
+        if (node.kind == NodeKind::Place || node.kind == NodeKind::Transition) {
+            end = &node;
+            break;
+        }
+        if (node.resolved != nullptr) {
+            end = node.resolved;
+            break;
+        }
+        if (const auto next = m_nodes.find(node.ref); next != m_nodes.end()) {
+            const bool wantPlace = node.kind == NodeKind::PlaceReference;
+            const NodeKind kind = next->second.kind;
+            const bool isPlace = kind == NodeKind::Place || kind == NodeKind::PlaceReference;
+            if (isPlace != wantPlace) {
+                fail("Ссылка " + quoted(at) + lineOf(node.element) + " указывает на " +
+                     (wantPlace ? "переход" : "позицию") + " " + quoted(node.ref) + ".");
+                return nullptr;
+            }
+        }
+        walked.push_back(&node);
+        at = node.ref;
+    }
+    for (Node* reference : walked)
+        reference->resolved = end;
+    return end;
+}
+
+bool NetReader::readArc(const xmlNode* arc)
+{
+    const std::string id = attribute(arc, "id").value_or("");
+    const std::optional<std::string> source = attribute(arc, "source");
+    const std::optional<std::string> target = attribute(arc, "target");
+    if (!source || !target)
+        return fail("У дуги " + quoted(id) + lineOf(arc) + " нет атрибута source или target.");
+    const Node* from = resolve(*source, arc);
+    const Node* to = from ? resolve(*target, arc) : nullptr;
+    if (to == nullptr)
+        return false;
+    if (from->kind == to->kind)
+        return fail("Дуга " + quoted(id) + lineOf(arc) + " соединяет " +
+                    (from->kind == NodeKind::Place ? "две позиции" : "два перехода") +
+                    "; дуги бывают только между позицией и переходом.");
+
+    if (child(arc, "hlinscription"))
+        return fail("У дуги " + quoted(id) + lineOf(arc) +
+                    " выражение над цветами (<hlinscription>): в Korvala цветов нет.");
+    std::string kind = attribute(arc, "type").value_or("normal"); // TAPAAL's attribute
+    if (const xmlNode* type = child(arc, "type"))
+        kind = attribute(type, "value").value_or(labelValue(type).value_or(trimmed(textOf(type))));
+    const bool inhibitor = kind == "inhibitor";
+    if (!inhibitor && kind != "normal" && !kind.empty()) {
+        const std::string what = kind == "read" || kind == "test" ? "проверочная (read arc)"
+                                 : kind == "reset" ? "сбрасывающая (reset arc)"
+                                                   : "вида " + quoted(kind);
+        return fail("Дуга " + quoted(id) + lineOf(arc) + " " + what +
+                    ": в Korvala есть только обычные и ингибиторные дуги.");
+    }
+    if (inhibitor && from->kind != NodeKind::Place)
+        return fail("Ингибиторная дуга " + quoted(id) + lineOf(arc) +
+                    " идёт от перехода к позиции; такая дуга может только входить в переход.");
+
+    std::int64_t weight = 1;
+    if (const xmlNode* inscription = child(arc, "inscription")) {
+        const std::optional<std::string> value = labelValue(inscription);
+        // The threshold of an inhibitor entry may reach 2^31: its entry is then -2^31.
+        const std::optional<std::int64_t> w =
+            value ? natural(*value, inhibitor ? Int32Max + 1 : Int32Max) : std::nullopt;
+        if (!w)
+            return fail("Вес дуги " + quoted(id) + " — " + quoted(value.value_or("")) +
+                        lineOf(inscription) + ": нужно целое число от 1 до 2147483647.");
+        if (*w == 0)
+            return fail("Вес дуги " + quoted(id) + " равен 0" + lineOf(inscription) +
+                        ": в описании Korvala 0 значит «дуги нет».");
+        weight = *w;
+    }
+
+    const Node& place = from->kind == NodeKind::Place ? *from : *to;
+    const Node& transition = from->kind == NodeKind::Place ? *to : *from;
+    ArcEntry& entry = arcs[{transition.index, place.index}];
+    const std::string pair = "позицией " + quoted(*attribute(place.element, "id")) +
+                             " и переходом " + quoted(*attribute(transition.element, "id"));
+    if (from->kind == NodeKind::Transition) {
+        entry.out += weight;
+        if (entry.out > Int32Max)
+            return fail("Дуги от перехода к позиции между " + pair + " весят вместе " +
+                        std::to_string(entry.out) + ", больше 2147483647.");
+        return true;
+    }
+    if (inhibitor) {
+        if (!entry.inhibitorArc.empty() || !entry.inArc.empty())
+            return fail("Между " + pair + " дуги " + quoted(entry.inArc + entry.inhibitorArc) +
+                        " и " + quoted(id) + ", одна из них ингибиторная: в описании Korvala " +
+                        "у перехода одна входящая дуга из позиции — обычная или ингибиторная.");
+        entry.inhibitor = weight;
+        entry.inhibitorArc = id;
+        return true;
+    }
+    if (!entry.inhibitorArc.empty())
+        return fail("Между " + pair + " дуги " + quoted(entry.inhibitorArc) + " и " + quoted(id) +
+                    ", одна из них ингибиторная: в описании Korvala у перехода " +
+                    "одна входящая дуга из позиции — обычная или ингибиторная.");
+    entry.in += weight;
+    entry.inArc = id;
+    if (entry.in > Int32Max)
+        return fail("Дуги от позиции к переходу между " + pair + " весят вместе " +
+                    std::to_string(entry.in) + ", больше 2147483647.");
+    return true;
+}
+
+// libxml2 glue: the parser stops at any DOCTYPE, so no entity is declared and
+// none can grow; nothing is fetched and nothing is printed.
+struct ParseState
+{
+    bool doctype = false;
+};
+
+void stopAtDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    static_cast<ParseState*>(parser->_private)->doctype = true;
+    xmlStopParser(parser);
+}
+
+void ignoreError(void*, xmlErrorPtr) {}
+
+struct ParserFree
+{
+    void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
+};
+struct DocFree
+{
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+
+std::string xmlErrorText(const xmlError& e)
+{
+    std::string where;
+    if (e.line > 0)
+        where = " в строке " + std::to_string(e.line) +
+                (e.int2 > 0 ? ", столбце " + std::to_string(e.int2) : std::string());
+    switch (e.code) {
+    case XML_ERR_DOCUMENT_EMPTY:
+        return "Файл пуст: в нём нет XML.";
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+        return "Ссылка на неизвестную сущность" + where + ": сущности не подставляются.";
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_ENCODING:
+        return "Недопустимый символ или неверная кодировка" + where + ".";
+    default:
+        return "Файл не является правильным XML: ошибка" + where + ".";
+    }
+}
+
+} // namespace
+
+PnmlReadResult readPnml(std::string_view bytes, std::string_view sourceName)
+{
+    PnmlReadResult result;
+    if (bytes.size() > PnmlSizeLimit) {
+        result.error = "Файл занимает " + std::to_string(bytes.size()) +
+                       " байт, больше допустимых " + std::to_string(PnmlSizeLimit) + " (4 МБ).";
+        return result;
+    }
+    if (bytes.empty()) {
+        result.error = "Файл пуст: в нём нет XML.";
+        return result;
+    }
+
+    ParseState state;
+    std::unique_ptr<xmlParserCtxt, ParserFree> parser(
+        xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+    if (!parser) {
+        result.error = "Не хватило памяти для разбора XML.";
+        return result;
+    }
+    parser->_private = &state;
+    // No XML_PARSE_NOENT, DTDLOAD, DTDATTR, XINCLUDE or HUGE: the defaults keep
+    // entities unexpanded and the parser's own size and depth limits on.
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    parser->sax->internalSubset = stopAtDoctype;
+    parser->sax->serror = ignoreError;
+    xmlParseDocument(parser.get());
+    std::unique_ptr<xmlDoc, DocFree> doc(parser->myDoc);
+    parser->myDoc = nullptr;
+    if (state.doctype) {
+        result.error = "В файле есть объявление <!DOCTYPE>: такие файлы не читаются, чтобы "
+                       "никакие сущности не подставлялись.";
+        return result;
+    }
+    if (!parser->wellFormed || !doc) {
+        result.error = xmlErrorText(parser->lastError);
+        return result;
+    }
+
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!named(root, "pnml")) {
+        result.error = "Это не PNML: корневой элемент — " +
+                       quoted(root ? reinterpret_cast<const char*>(root->name) : "") +
+                       ", а нужен <pnml>.";
+        return result;
+    }
+    const xmlNode* net = nullptr;
+    int nets = 0;
+    for (const xmlNode* c = root->children; c != nullptr; c = c->next) {
+        if (named(c, "net") && nets++ == 0)
+            net = c;
+    }
+    if (nets != 1) {
+        result.error = nets == 0 ? "В файле нет ни одной сети (<net>)."
+                                 : "В файле " + std::to_string(nets) +
+                                       " сетей; импортируется файл с одной сетью.";
+        return result;
+    }
+
+    NetReader reader;
+    if (!reader.read(net)) {
+        result.error = reader.error;
+        return result;
+    }
+
+    const std::int64_t P = reader.places, T = reader.transitions;
+    // Every entry takes at least a digit and a separator: refuse before the
+    // matrices are made when even the smallest text is too long.
+    const std::int64_t smallest = 4 * T * P + 2 * P + 40;
+    if (smallest > std::int64_t(DescriptionLimit)) {
+        result.error = "Описание сети из " + std::to_string(P) + " позиций и " + std::to_string(T) +
+                       " переходов заняло бы не меньше " + std::to_string(smallest) +
+                       " байт, а допустимо не больше " + std::to_string(DescriptionLimit) + ".";
+        return result;
+    }
+
+    NetDescription& d = result.net;
+    d.PosCount = reader.places;
+    d.PerCount = reader.transitions;
+    d.InArcs.assign(std::size_t(T * P), 0);
+    d.OutArcs.assign(std::size_t(T * P), 0);
+    d.Marks = reader.marks;
+    d.Marks.resize(std::size_t(P), 0);
+    for (const auto& [key, entry] : reader.arcs) {
+        const std::size_t at = std::size_t(key.first) * std::size_t(P) + std::size_t(key.second);
+        d.InArcs[at] = static_cast<std::int32_t>(entry.inhibitor > 0 ? -entry.inhibitor : entry.in);
+        d.OutArcs[at] = static_cast<std::int32_t>(entry.out);
+    }
+
+    const std::string comment = "Импорт из PNML: " + std::string(sourceName);
+    result.description = writeDescription(d, comment);
+    // A long file name gives way before the net does.
+    if (result.description.size() > DescriptionLimit)
+        result.description = writeDescription(d, "Импорт из PNML");
+    if (result.description.size() > DescriptionLimit) {
+        result.error = "Описание сети из " + std::to_string(P) + " позиций и " + std::to_string(T) +
+                       " переходов заняло бы " + std::to_string(result.description.size()) +
+                       " байт, а допустимо не больше " + std::to_string(DescriptionLimit) + ".";
+        result.description.clear();
+        return result;
+    }
+    // The text must build the very net read from the file.
+    std::string copy = result.description;
+    const ReadResult back = readDescriptionText(std::span<char>(copy.data(), copy.size()));
+    if (!back.ok() || back.net.PosCount != d.PosCount || back.net.PerCount != d.PerCount ||
+        back.net.InArcs != d.InArcs || back.net.OutArcs != d.OutArcs || back.net.Marks != d.Marks) {
+        result.error = "Описание, записанное по файлу, читается не в ту же сеть; файл не "
+                       "импортирован.";
+        result.description.clear();
+    }
+    return result;
+}
+
+} // namespace petri

@@ -1,0 +1,172 @@
+#include "petri/core/Pnml.h"
+
+#include "platform/core/IntText.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace petri {
+
+namespace {
+
+// Bytes that start no valid UTF-8 sequence become "?", so the file stays UTF-8.
+std::string validUtf8(std::string_view text)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80             ? 1
+                                   : (lead & 0xE0) == 0xC0 ? 2
+                                   : (lead & 0xF0) == 0xE0 ? 3
+                                   : (lead & 0xF8) == 0xF0 ? 4
+                                                           : 0;
+        bool good = length > 0 && i + length <= text.size() && !(length == 2 && lead < 0xC2) &&
+                    lead <= 0xF4;
+        if (good && length > 2) {
+            // No overlong forms, no surrogates, nothing above U+10FFFF.
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            good = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0) &&
+                   !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
+        }
+        for (std::size_t k = 1; good && k < length; ++k)
+            good = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (good) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string escaped(std::string_view raw)
+{
+    const std::string text = validUtf8(raw);
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            // Control characters other than tab and line breaks are not XML.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                out += '?';
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string coordinate(double value)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+void appendGraphics(std::string& xml, const std::vector<PnmlPoint>* points, std::size_t index)
+{
+    if (points == nullptr || index >= points->size())
+        return;
+    const PnmlPoint& point = (*points)[index];
+    xml += "        <graphics><position x=\"" + coordinate(point.x) + "\" y=\"" +
+           coordinate(point.y) + "\"/></graphics>\n";
+}
+
+void appendArc(std::string& xml, int& arcNumber, const std::string& source,
+               const std::string& target, std::int64_t weight, bool inhibitor)
+{
+    xml += "      <arc id=\"A" + std::to_string(++arcNumber) + "\" source=\"" + source +
+           "\" target=\"" + target + "\">\n";
+    xml += "        <inscription><text>" + std::to_string(weight) + "</text></inscription>\n";
+    if (inhibitor)
+        xml += "        <type value=\"inhibitor\"/>\n";
+    xml += "      </arc>\n";
+}
+
+} // namespace
+
+PnmlWriteResult writePnml(const NetDescription& net, std::string_view netName,
+                          const PnmlPositions* positions)
+{
+    PnmlWriteResult result;
+    const auto places = static_cast<std::size_t>(std::max(net.PosCount, 0));
+    const auto transitions = static_cast<std::size_t>(std::max(net.PerCount, 0));
+    if (net.PosCount < 0 || net.PerCount < 0 || net.Marks.size() < places ||
+        net.InArcs.size() < places * transitions || net.OutArcs.size() < places * transitions) {
+        result.error = "Сеть задана не полностью: число позиций или переходов не сходится с "
+                       "матрицами и разметкой.";
+        return result;
+    }
+    for (std::size_t p = 0; p < places; ++p) {
+        if (net.Marks[p] < 0) {
+            result.error = "В позиции P" + std::to_string(p + 1) + " " +
+                           platform::intText(net.Marks[p]) +
+                           " фишек; в PNML число фишек не бывает отрицательным.";
+            return result;
+        }
+    }
+
+    std::string& xml = result.xml;
+    xml += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    xml += "<pnml xmlns=\"" + std::string(PnmlNamespace) + "\">\n";
+    xml += "  <net id=\"net1\" type=\"" + std::string(PtNetType) + "\">\n";
+    xml += "    <name><text>" + escaped(netName) + "</text></name>\n";
+    xml += "    <page id=\"page1\">\n";
+    for (std::size_t p = 0; p < places; ++p) {
+        const std::string id = "P" + std::to_string(p + 1);
+        xml += "      <place id=\"" + id + "\">\n";
+        xml += "        <name><text>" + id + "</text></name>\n";
+        appendGraphics(xml, positions ? &positions->places : nullptr, p);
+        if (net.Marks[p] > 0)
+            xml += "        <initialMarking><text>" + platform::intText(net.Marks[p]) +
+                   "</text></initialMarking>\n";
+        xml += "      </place>\n";
+    }
+    for (std::size_t t = 0; t < transitions; ++t) {
+        xml += "      <transition id=\"T" + std::to_string(t + 1) + "\">\n";
+        // The label the panel gives the transition's row.
+        xml += "        <name><text>Переход " + std::to_string(t + 1) + "</text></name>\n";
+        appendGraphics(xml, positions ? &positions->transitions : nullptr, t);
+        xml += "      </transition>\n";
+    }
+    int arcNumber = 0;
+    for (std::size_t t = 0; t < transitions; ++t) {
+        const std::string transition = "T" + std::to_string(t + 1);
+        for (std::size_t p = 0; p < places; ++p) {
+            const std::string place = "P" + std::to_string(p + 1);
+            const std::int64_t in = net.InArcs[t * places + p];
+            if (in > 0)
+                appendArc(xml, arcNumber, place, transition, in, false);
+            else if (in < 0)
+                appendArc(xml, arcNumber, place, transition, -in, true);
+            // The model adds nothing for an output entry of 0 or less.
+            const std::int64_t out = net.OutArcs[t * places + p];
+            if (out > 0)
+                appendArc(xml, arcNumber, transition, place, out, false);
+        }
+    }
+    xml += "    </page>\n";
+    xml += "  </net>\n";
+    xml += "</pnml>\n";
+    return result;
+}
+
+} // namespace petri

@@ -1,0 +1,193 @@
+// korvala-batch's subcommands through its one entry point: exit codes, the
+// worked examples of the two graph calculations, the description limits the
+// window applies, and files reported each on their own.
+
+#include "batch/core/Batch.h"
+#include "petri/core/DescriptionReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome
+{
+    int code;
+    std::string out, err;
+};
+
+Outcome batchRun(std::vector<std::string> args)
+{
+    std::ostringstream out, err;
+    batch::Io io{out, err};
+    const int code = batch::runBatch(args, io);
+    return {code, out.str(), err.str()};
+}
+
+class Batch : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("korvala-batch-" +
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string file(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = m_dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    fs::path m_dir;
+};
+
+const std::string sample =
+    "Pos 5,\r\nPer 4,\r\nIn { 1,0,0,0,0, 0,1,0,2,0, 0,0,2,0,0, 0,0,0,0,3},\r\n"
+    "Out {0,2,0,0,3, 0,0,4,0,0, 0,0,0,3,0, 0,0,0,3,0},\r\n"
+    "Marks {2,5,5,6,0}";
+
+TEST_F(Batch, WrongUsageGivesTwo)
+{
+    const std::string good = file("a.dbr", sample);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{},
+                                               {"nothing"},
+                                               {"run"},
+                                               {"run", good, "--sweeps"},
+                                               {"run", good, "--sweeps", "-1"},
+                                               {"run", good, "--sweeps", "x"},
+                                               {"run", good, "--fast"},
+                                               {"convert", good},
+                                               {"convert", good, "--to", "svg"},
+                                               {"convert", good, good, "--to", "pnml"},
+                                               {"medians"},
+                                               {"kruskal", "--x", good}}) {
+        const Outcome o = batchRun(args);
+        EXPECT_EQ(o.code, batch::WrongUsage) << (args.empty() ? "" : args[0]);
+        EXPECT_NE(o.err.find("korvala-batch --help"), std::string::npos);
+        EXPECT_TRUE(o.out.empty());
+    }
+}
+
+TEST_F(Batch, HelpNamesEverySubcommand)
+{
+    const Outcome o = batchRun({"--help"});
+    EXPECT_EQ(o.code, batch::AllWell);
+    for (const batch::Subcommand& command : batch::subcommands())
+        EXPECT_NE(o.out.find("korvala-batch " + std::string(command.name) + " "), std::string::npos)
+            << command.name;
+    EXPECT_NE(o.out.find("Коды выхода"), std::string::npos);
+}
+
+TEST_F(Batch, RunReportsEachFileAndGoesOnPastBadOnes)
+{
+    const std::string good = file("good.dbr", sample);
+    const std::string refused = file("refused.dbr", "Pos 1,\r\nPer -1,");
+    const std::string missing = (m_dir / "missing.dbr").string();
+    const std::string endless = file("endless.dbr", "Pos 1, Per 1, In {0}, Out {1}, Marks {0}");
+    const Outcome o = batchRun({"run", good, refused, missing, endless, "--sweeps=3"});
+    EXPECT_EQ(o.code, batch::BadInput);
+    // Three sweeps of the sample: marking 0, 6, 11, 15, 0; counts 2, 3, 3, 2.
+    EXPECT_EQ(o.out, "==> " + good +
+                         " <==\nПроходов: 3\nP1\t0\nP2\t6\nP3\t11\nP4\t15\nP5\t0\n"
+                         "Переход 1\t2\nПереход 2\t3\nПереход 3\t3\nПереход 4\t2\n"
+                         "\n==> " +
+                         refused + " <==\n\n==> " + missing + " <==\n\n==> " + endless +
+                         " <==\nПроходов: 3\nP1\t3\nПереход 1\t3\n");
+    EXPECT_EQ(o.err, refused + ": Проверьте правильность описания сети\n" + missing +
+                         ": Cannot open file " + missing + "\n");
+}
+
+TEST_F(Batch, RunStopsWhenNoTransitionIsOpen)
+{
+    const Outcome o = batchRun({"run", file("s.dbr", sample)});
+    EXPECT_EQ(o.code, batch::AllWell);
+    // The sample runs 20 sweeps; the 21st finds nothing open.
+    EXPECT_EQ(o.out, "Проходов: 20\nP1\t0\nP2\t0\nP3\t1\nP4\t54\nP5\t0\nПереход 1\t2\n"
+                     "Переход 2\t9\nПереход 3\t20\nПереход 4\t2\nОткрытых переходов больше нет.\n");
+}
+
+TEST_F(Batch, DescriptionLimitsAreTheWindows)
+{
+    // 400 bytes with 300 LF line breaks become 700 as CR LF, the editor's form.
+    const std::string longText = file("long.dbr", sample.substr(0, 100) + std::string(300, '\n'));
+    const std::string tooLarge = file("large.dbr", sample + std::string(600, ' '));
+    const char zeroText[] = "Pos 1,\0Per 1, In{1}, Out{1}, Marks{1}";
+    const std::string withZero = file("zero.dbr", std::string(zeroText, sizeof zeroText - 1));
+    const std::string empty = file("empty.dbr", "");
+    const Outcome o = batchRun({"run", tooLarge, longText, empty});
+    EXPECT_EQ(o.code, batch::BadInput);
+    EXPECT_NE(o.err.find(tooLarge + ": Размер файла описания превышает допустимый размер - 512\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find(longText + ": Размер описания превышает допустимый размер - 512\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find(empty + ": Описание пусто"), std::string::npos) << o.err;
+    // Text ends at the first zero byte, as the loader keeps it: no "PER" left.
+    EXPECT_EQ(batchRun({"run", withZero}).code, batch::BadInput);
+}
+
+TEST_F(Batch, ConvertRoundTrip)
+{
+    const std::string dbr = file("s.dbr", sample);
+    const Outcome pnml = batchRun({"convert", dbr, "--to", "pnml"});
+    ASSERT_EQ(pnml.code, batch::AllWell) << pnml.err;
+    EXPECT_NE(pnml.out.find("<net id=\"net1\" type=\"http://www.pnml.org/version-2009/grammar/"
+                            "ptnet\">\n    <name><text>s</text></name>"),
+              std::string::npos);
+    const Outcome back = batchRun({"convert", file("s.pnml", pnml.out), "--to=dbr"});
+    ASSERT_EQ(back.code, batch::AllWell) << back.err;
+    EXPECT_EQ(back.out.rfind("\xC8\xEC\xEF\xEE\xF0\xF2 \xE8\xE7 PNML: s.pnml\r\nPos 5,\r\n", 0),
+              0u);
+
+    petri::DescriptionBuffer a, b;
+    ASSERT_TRUE(a.assign(sample));
+    ASSERT_TRUE(b.assign(back.out));
+    const petri::ReadResult ra = petri::readDescription(a), rb = petri::readDescription(b);
+    ASSERT_TRUE(ra.ok() && rb.ok());
+    EXPECT_EQ(ra.net.InArcs, rb.net.InArcs);
+    EXPECT_EQ(ra.net.OutArcs, rb.net.OutArcs);
+    EXPECT_EQ(ra.net.Marks, rb.net.Marks);
+
+    const Outcome bad = batchRun({"convert", file("bad.pnml", "<pnml>"), "--to", "dbr"});
+    EXPECT_EQ(bad.code, batch::BadInput);
+    EXPECT_EQ(bad.err.rfind((m_dir / "bad.pnml").string() + ": ", 0), 0u);
+    EXPECT_TRUE(bad.out.empty());
+}
+
+TEST_F(Batch, MediansWorkedExample)
+{
+    // d(0,1) = 5, d(1,0) = 1, coefficients 2 and 3.
+    const Outcome o = batchRun({"medians", file("m.csv", "В1;В2;К\n0;5;2\n1;0;3\n")});
+    EXPECT_EQ(o.code, batch::AllWell) << o.err;
+    EXPECT_EQ(o.out, "    \nВнешняя медиана\n3\n10\n    \nВнутренняя медиана\n15\n2\n    \n"
+                     "Результирующая медиана\n18\n12\n    \nМинимум по медиане точка: 2\n");
+}
+
+TEST_F(Batch, KruskalWorkedExampleAndABadFile)
+{
+    const std::string good = file("k.csv", "0,1,3\n1,0,2\n3,2,0\n");
+    const std::string bad = file("bad.csv", "0,1,3\n1,0,x\n3,2,0\n");
+    const Outcome o = batchRun({"kruskal", good, bad});
+    EXPECT_EQ(o.code, batch::BadInput);
+    EXPECT_EQ(o.out, "==> " + good + " <==\n (2,1) (3,2)\nМинимальн путь покрытия -3\n\n==> " +
+                         bad + " <==\n");
+    EXPECT_EQ(o.err, bad + ": Строка 2, столбец 3: «x» — не целое число от -2147483648 до "
+                           "2147483647.\n");
+}
+
+} // namespace
