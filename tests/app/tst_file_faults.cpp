@@ -155,7 +155,7 @@ class FileFaults : public QObject
     void withRealOpenDialog(const QString& file, std::function<void()> change, const char* command)
     {
         bool changed = false;
-        testing_support::whenModal([&](QWidget* modal) {
+        const auto watch = testing_support::whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             connect(dialog, &QFileDialog::fileSelected, dialog, [&] {

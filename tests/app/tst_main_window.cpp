@@ -432,17 +432,14 @@ private slots:
         QFETCH(bool, pagePresent);
         QFETCH(bool, opens);
         QTemporaryDir dir;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        const testing_support::CurrentFolder folder(dir.path());
         if (pagePresent) {
             QFile page(QStringLiteral("Dobran.htm"));
             QVERIFY(page.open(QIODevice::WriteOnly));
         }
-        platform::Shell::setOpener([opens](const QString&) { return opens; });
+        const testing_support::ShellOpener opener([opens](const QString&) { return opens; });
         const QString text = window->editor()->toPlainText();
         action("AboutInfo")->trigger();
-        platform::Shell::setOpener({});
-        QDir::setCurrent(previous);
 
         QCOMPARE(MessageBox::shown().size(), size_t(1));
         const auto& box = MessageBox::shown().front();
@@ -457,19 +454,16 @@ private slots:
     void infoOpensThePageFromTheCurrentFolder()
     {
         QTemporaryDir dir;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        const testing_support::CurrentFolder folder(dir.path());
         QFile page(QStringLiteral("Dobran.htm"));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.close();
         QString opened;
-        platform::Shell::setOpener([&](const QString& path) {
+        const testing_support::ShellOpener opener([&](const QString& path) {
             opened = path;
             return true;
         });
         action("AboutInfo")->trigger();
-        platform::Shell::setOpener({});
-        QDir::setCurrent(previous);
         QCOMPARE(opened, QDir(dir.path()).absoluteFilePath(QStringLiteral("Dobran.htm")));
         QVERIFY(MessageBox::shown().empty());
     }
@@ -493,7 +487,7 @@ private slots:
         window->setGraphWindow(&graphWindow);
         const QString text = window->editor()->toPlainText();
         QWidget* seen = nullptr;
-        testing_support::whenModal([&](QWidget* modal) {
+        const auto watch = testing_support::whenModal([&](QWidget* modal) {
             seen = modal;
             modal->close();
         });

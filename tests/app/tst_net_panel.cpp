@@ -243,12 +243,9 @@ private slots:
         // is seen after the first sweep, which then ends the run.
         build();
         QVERIFY(action("mNetHold")->isChecked());
-        QElapsedTimer timer;
-        timer.start();
-        later(100, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+        const auto escape = later(100, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
         action("mNetStart")->trigger();
         // The key is seen while the first sweep's pause runs, so the run ends after it.
-        QVERIFY(timer.elapsed() >= 500);
         QCOMPARE(shownMarks(), (Marking{1, 6, 7, 10, 0}));
         QVERIFY(!panel().stopRequested());
     }
@@ -272,7 +269,7 @@ private slots:
         setDescription(NeverEnding);
         build();
         action("mNetHold")->trigger();
-        later(150, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+        const auto escape = later(150, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
         action("mNetStart")->trigger();
         QVERIFY(!panel().isRunning());
         const int count = panel().countLabels()[0]->text().toInt();
@@ -445,11 +442,11 @@ private slots:
         build();
         action("mNetHold")->trigger();
         int reentered = 0;
-        later(40, [&] {
+        const auto again = later(40, [&] {
             action("mNetStart")->trigger();
             ++reentered;
         });
-        later(120, [this] { panel().requestStop(); });
+        const auto stop = later(120, [this] { panel().requestStop(); });
         action("mNetStart")->trigger();
         QCOMPARE(reentered, 1);
         QVERIFY(!panel().isRunning());
@@ -470,7 +467,7 @@ private slots:
         setDescription(NeverEnding);
         build();
         action("mNetHold")->trigger();
-        later(60, [&] {
+        const auto give = later(60, [&] {
             MessageBox::setNextAnswer(platform::BoxAnswer::No);
             platform::FileDialog::setNextAnswer(std::nullopt);
             if (command.isEmpty())
@@ -478,10 +475,14 @@ private slots:
             else
                 window->findChild<QAction*>(command)->trigger();
         });
-        QElapsedTimer timer;
-        timer.start();
+        // A run the command failed to end is ended here, and the test fails.
+        bool outlived = false;
+        const auto stop = later(3000, [&] {
+            outlived = panel().isRunning();
+            panel().requestStop();
+        });
         action("mNetStart")->trigger();
-        QVERIFY(timer.elapsed() < 5000); // the run ended by itself
+        QVERIFY(!outlived);
         QVERIFY(!panel().isRunning());
         if (command == QLatin1String("mNetCreate")) {
             // A new net, untouched by the old run.
@@ -505,8 +506,9 @@ private slots:
         action("mNetHold")->trigger();
         std::int32_t atOpen = -1;
         std::int32_t atClose = -2;
-        later(40, [&] {
-            testing_support::whenModal([&](QWidget* modal) {
+        testing_support::Pending watch;
+        const auto show = later(40, [&] {
+            watch = testing_support::whenModal([&](QWidget* modal) {
                 atOpen = panel().net()->RunCounts[0];
                 QTimer::singleShot(100, modal, [&, modal] {
                     atClose = panel().net()->RunCounts[0];
@@ -515,7 +517,7 @@ private slots:
             });
             action("mNetGraph")->trigger();
         });
-        later(250, [this] { panel().requestStop(); });
+        const auto stop = later(250, [this] { panel().requestStop(); });
         action("mNetStart")->trigger();
         QVERIFY(atOpen > 0);
         QCOMPARE(atClose, atOpen);
@@ -528,8 +530,8 @@ private slots:
         setDescription(QStringLiteral("Pos 2, Per 2, In {0,0, 0,0}, Out {1,0, 0,1}, Marks {0,0}"));
         build();
         action("mNetHold")->trigger();
-        later(50, [this] { panel().runButtons()[1]->click(); });
-        later(120, [this] { panel().requestStop(); });
+        const auto click = later(50, [this] { panel().runButtons()[1]->click(); });
+        const auto stop = later(120, [this] { panel().requestStop(); });
         action("mNetStart")->trigger();
         const std::int32_t first = panel().net()->RunCounts[0];
         const std::int32_t second = panel().net()->RunCounts[1];

@@ -65,7 +65,7 @@ private slots:
         QString caption;
         QString shownText;
         QMessageBox::Icon icon = QMessageBox::Information;
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             texts = buttonTexts(box);
@@ -86,7 +86,7 @@ private slots:
 
     void escapeAnswersNo()
     {
-        whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        const auto watch = whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QCOMPARE(MessageBox::show(nullptr, QStringLiteral("?"), QStringLiteral("c"), BoxIcon::None,
                                   BoxButtons::YesNo),
                  BoxAnswer::No);
@@ -98,7 +98,10 @@ private slots:
         QString caption;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList texts;
-        whenModal([&](QWidget* modal) {
+        bool returned = false;
+        bool shownWhileRunning = false;
+        const auto watch = whenModal([&](QWidget* modal) {
+            shownWhileRunning = !returned;
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             text = box->text();
@@ -107,10 +110,10 @@ private slots:
             texts = buttonTexts(box);
             box->button(QMessageBox::Ok)->click();
         });
-        bool after = false;
         Application::run([] { throw Error("Cannot open file /tmp/x.dbr"); });
-        after = true;
-        QVERIFY(after);
+        returned = true;
+        // The box is modal inside the command, not left for later.
+        QVERIFY(shownWhileRunning);
         QCOMPARE(text, QStringLiteral("Cannot open file /tmp/x.dbr."));
         QCOMPARE(caption, QStringLiteral("Korvala"));
         QCOMPARE(icon, QMessageBox::Critical);
@@ -164,7 +167,7 @@ private slots:
         QString title;
         QStringList filters;
         QString selectedFilter;
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fd);
             title = fd->windowTitle();
@@ -186,7 +189,7 @@ private slots:
         // The next use starts from the name chosen last.
         QString startName;
         QStringList buttons;
-        whenModal([&](QWidget* modal) {
+        const auto again = whenModal([&](QWidget* modal) {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fd);
             startName = fd->selectedFiles().value(0);
@@ -215,7 +218,7 @@ private slots:
                            QStringLiteral("%PATH%"),
                            QStringLiteral("Save1")});
         QString startName;
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fd);
             auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -244,10 +247,9 @@ private slots:
     void shellOpenResolvesAgainstTheCurrentFolder()
     {
         QTemporaryDir dir;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        const testing_support::CurrentFolder folder(dir.path());
         QString opened;
-        Shell::setOpener([&](const QString& path) {
+        const testing_support::ShellOpener opener([&](const QString& path) {
             opened = path;
             return true;
         });
@@ -263,9 +265,6 @@ private slots:
         // A folder of that name is not a document.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.htm")));
         QVERIFY(!Shell::openDocument(nullptr, QStringLiteral("folder.htm")));
-
-        Shell::setOpener({});
-        QDir::setCurrent(previous);
     }
 };
 
