@@ -243,7 +243,8 @@ private slots:
         // is seen after the first sweep, which then ends the run.
         build();
         QVERIFY(action("mNetHold")->isChecked());
-        const auto escape = later(100, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+        const auto escape =
+            later(100, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
         action("mNetStart")->trigger();
         // The key is seen while the first sweep's pause runs, so the run ends after it.
         QCOMPARE(shownMarks(), (Marking{1, 6, 7, 10, 0}));
@@ -269,7 +270,8 @@ private slots:
         setDescription(NeverEnding);
         build();
         action("mNetHold")->trigger();
-        const auto escape = later(150, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+        const auto escape =
+            later(150, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
         action("mNetStart")->trigger();
         QVERIFY(!panel().isRunning());
         const int count = panel().countLabels()[0]->text().toInt();

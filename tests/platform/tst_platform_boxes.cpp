@@ -86,7 +86,8 @@ private slots:
 
     void escapeAnswersNo()
     {
-        const auto watch = whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        const auto watch =
+            whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QCOMPARE(MessageBox::show(nullptr, QStringLiteral("?"), QStringLiteral("c"), BoxIcon::None,
                                   BoxButtons::YesNo),
                  BoxAnswer::No);

@@ -36,8 +36,7 @@ inline void closeModal(QWidget* modal)
 // Runs `inspect` from the event loop on the first modal widget that appears.
 // When a check in `inspect` failed (and returned early), the widget is closed
 // so that the test goes on instead of waiting for ctest's timeout.
-[[nodiscard]] inline Pending whenModal(std::function<void(QWidget*)> inspect,
-                                       int intervalMs = 10)
+[[nodiscard]] inline Pending whenModal(std::function<void(QWidget*)> inspect, int intervalMs = 10)
 {
     auto timer = std::make_unique<QTimer>();
     timer->setInterval(intervalMs);
