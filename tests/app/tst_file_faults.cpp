@@ -13,7 +13,7 @@
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 #include "support/ReadOnlyFile.h"
-#include "support/Win1251Table.h"
+#include "support/Win1251Iconv.h"
 
 #include <QAction>
 #include <QDir>
