@@ -294,8 +294,9 @@ private:
     void checkModel(const Shadow& expected, const std::vector<bool>& flags, const QString& after);
     void checkLogGrewBy(const QStringList& lines);
     void checkLogKept();
+    void syncLog();
     int logLineCount() const;
-    QStringList logLinesFrom(int first) const;
+    QStringList logBlocksFrom(int first) const;
     int boxesWithText(const QString& text) const;
     QString boxesText() const;
 
@@ -332,6 +333,7 @@ private:
     std::vector<std::int32_t> m_builtMarks; // the marking of the net as built
     int m_logLines = 0;                     // the graph window's log so far
     QString m_logLast;                      // and its last line
+    QString m_logTail;                      // what follows the last line break
     std::map<QString, int> m_given;         // commands given, by name
 };
 
@@ -360,8 +362,7 @@ QString Session::run()
     m_main->show();
     if (!QTest::qWaitForWindowExposed(m_main.get()))
         return QStringLiteral("the main window was not shown");
-    m_logLines = logLineCount();
-    m_logLast = m_logLines > 0 ? logLinesFrom(m_logLines - 1).value(0) : QString();
+    syncLog();
 
     // Whatever modal window appears that the step did not ask for is a
     // failure; it is closed so that the run goes on. Real boxes are answered.
@@ -1305,7 +1306,10 @@ void Session::graphSession(int substeps)
         checkBoxes();
         require(graphs::CurrentGraph == nullptr,
                 QStringLiteral("a workspace outlived its calculation"));
-        checkLogKept();
+        if (m_command == QLatin1String("graph: keys"))
+            syncLog(); // keys may have edited the log as a user can
+        else
+            checkLogKept();
         if (!m_graph->isVisible())
             return;
     }
@@ -1449,43 +1453,55 @@ void Session::paintMatrixUntilSettled()
     }
 }
 
-// The log's lines, not counting the empty block after the last line break;
-// read from the document so that only what was appended is ever looked at.
+// The log is read from its document, and only from where it last ended:
+// its complete lines (every block but the one after the last line break) and
+// that last block, which holds whatever was typed after the last line.
 int Session::logLineCount() const
 {
-    const QTextDocument* log = m_graph->log()->document();
-    const int blocks = log->blockCount();
-    return log->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
+    return m_graph->log()->document()->blockCount() - 1;
 }
 
-QStringList Session::logLinesFrom(int first) const
+QStringList Session::logBlocksFrom(int first) const
 {
-    QStringList lines;
-    const int count = logLineCount();
-    for (QTextBlock block = m_graph->log()->document()->findBlockByNumber(first);
-         block.isValid() && block.blockNumber() < count; block = block.next())
-        lines << block.text();
-    return lines;
+    QStringList blocks;
+    for (QTextBlock block = m_graph->log()->document()->findBlockByNumber(first); block.isValid();
+         block = block.next())
+        blocks << block.text();
+    return blocks;
 }
 
-// Nothing already in the log changed; what was appended becomes the log so far.
+void Session::syncLog()
+{
+    m_logLines = logLineCount();
+    const QStringList end = logBlocksFrom(qMax(0, m_logLines - 1));
+    m_logLast = m_logLines > 0 ? end.value(0) : QString();
+    m_logTail = end.value(m_logLines > 0 ? 1 : 0);
+}
+
+// Nothing already in the log changed.
 void Session::checkLogKept()
 {
-    const int count = logLineCount();
-    require(count >= m_logLines, QStringLiteral("the log lost lines"));
-    if (m_logLines > 0 && count >= m_logLines)
-        require(logLinesFrom(m_logLines - 1).value(0) == m_logLast,
+    require(logLineCount() >= m_logLines, QStringLiteral("the log lost lines"));
+    if (m_logLines > 0 && logLineCount() >= m_logLines)
+        require(logBlocksFrom(m_logLines - 1).value(0) == m_logLast,
                 QStringLiteral("the log's last line changed"));
-    m_logLines = count;
-    m_logLast = count > 0 ? logLinesFrom(count - 1).value(0) : QString();
+    syncLog();
 }
 
+// The log got exactly `lines` at its end, the first of them after whatever
+// was typed behind the last line.
 void Session::checkLogGrewBy(const QStringList& lines)
 {
-    const QStringList appended = logLinesFrom(m_logLines);
-    require(logLineCount() == m_logLines + lines.size() && appended == lines,
+    QStringList expected{m_logTail};
+    if (!lines.isEmpty()) {
+        expected = lines;
+        expected.front().prepend(m_logTail);
+        expected << QString();
+    }
+    const QStringList appended = logBlocksFrom(m_logLines);
+    require(appended == expected,
             QStringLiteral("the log got %1 instead of %2")
-                .arg(appended.join(QLatin1Char('|')), lines.join(QLatin1Char('|'))));
+                .arg(appended.join(QLatin1Char('|')), expected.join(QLatin1Char('|'))));
 }
 
 void Session::calculateMedians()
