@@ -527,6 +527,105 @@ private slots:
         window->setGraphWindow(nullptr);
     }
 
+    void marksAndCountsChangeOnScreenDuringARun()
+    {
+        setDescription(NeverEnding);
+        build();
+        action("mNetHold")->trigger();
+        // What the window shows, read from the event loop while the run goes on.
+        QStringList seenCounts;
+        QStringList seenMarks;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!panel().isRunning())
+                return;
+            const QString count = shownCounts().value(0);
+            if (seenCounts.isEmpty() || seenCounts.back() != count) {
+                seenCounts << count;
+                seenMarks << window->marksGrid()->cell(0, 1);
+            }
+            if (seenCounts.size() >= 4)
+                panel().requestStop();
+        });
+        watch.start();
+        bool outlived = false;
+        const auto stop = later(5000, [&] {
+            outlived = panel().isRunning();
+            panel().requestStop();
+        });
+        action("mNetStart")->trigger();
+        watch.stop();
+        QVERIFY2(!outlived, qPrintable(seenCounts.join(',')));
+        QCOMPARE(seenCounts.size(), 4);
+        for (int k = 1; k < seenCounts.size(); ++k) {
+            QVERIFY2(seenCounts[k].toInt() > seenCounts[k - 1].toInt(),
+                     qPrintable(seenCounts.join(',')));
+            // The one place gains a token per firing: marks and counts move together.
+            QCOMPARE(seenMarks[k], seenCounts[k]);
+        }
+    }
+
+    void holdTickedOrUntickedDuringARunAppliesFromTheNextSweep()
+    {
+        setDescription(NeverEnding);
+        build();
+        action("mNetHold")->trigger(); // unticked: sweeps without a pause
+        QVERIFY(!action("mNetHold")->isChecked());
+        // Phase 0 ticks "Задержка" once the run is under way; every later
+        // callback then comes after one paused sweep, so it sees one firing more.
+        // Phase 2 unticks it; the next callbacks see the run racing again.
+        int phase = 0;
+        std::int32_t last = 0;
+        std::vector<std::int32_t> heldSteps;
+        std::int32_t afterUntick = 0;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!panel().isRunning())
+                return;
+            const std::int32_t count = panel().net()->RunCounts[0];
+            switch (phase) {
+            case 0:
+                if (count > 0) {
+                    action("mNetHold")->trigger();
+                    last = count;
+                    phase = 1;
+                }
+                break;
+            case 1:
+                heldSteps.push_back(count - last);
+                last = count;
+                if (heldSteps.size() == 3) {
+                    action("mNetHold")->trigger();
+                    phase = 2;
+                }
+                break;
+            case 2:
+                // The sweep that saw the tick gone runs without a pause and the
+                // run lets messages through only after a slice of sweeps.
+                afterUntick = count - last;
+                phase = 3;
+                panel().requestStop();
+                break;
+            default:
+                break;
+            }
+        });
+        watch.start();
+        bool outlived = false;
+        const auto stop = later(10000, [&] {
+            outlived = panel().isRunning();
+            panel().requestStop();
+        });
+        action("mNetStart")->trigger();
+        watch.stop();
+        QVERIFY(!outlived);
+        QCOMPARE(phase, 3);
+        QCOMPARE(heldSteps, (std::vector<std::int32_t>{1, 1, 1}));
+        QVERIFY2(afterUntick > 1, qPrintable(QString::number(afterUntick)));
+    }
+
     void fireButtonsWorkDuringARun()
     {
         setDescription(QStringLiteral("Pos 2, Per 2, In {0,0, 0,0}, Out {1,0, 0,1}, Marks {0,0}"));
