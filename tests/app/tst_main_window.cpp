@@ -8,6 +8,7 @@
 #include "platform/Shell.h"
 #include "platform/Splitter.h"
 #include "platform/StringGrid.h"
+#include "support/Files.h"
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 
@@ -449,6 +450,55 @@ private slots:
         QCOMPARE(box.buttons, platform::BoxButtons::Ok);
         QCOMPARE(box.owner.data(), static_cast<QWidget*>(window.get()));
         QCOMPARE(window->editor()->toPlainText(), text);
+    }
+
+    // The desktop's own opener, with xdg-mime and xdg-open replaced on PATH by
+    // scripts: one that knows no application for the page, one that knows one.
+    void infoThroughTheDesktopOpener_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("no application to open it") << false;
+        QTest::newRow("an application for it") << true;
+    }
+    void infoThroughTheDesktopOpener()
+    {
+        QFETCH(bool, registered);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        const QString opened = dir.filePath(QStringLiteral("opened"));
+        const auto script = [&](const QString& name, const QByteArray& body) {
+            QFile file(QDir(bin).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n" + body);
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner));
+        };
+        script(QStringLiteral("xdg-mime"), registered ? "echo browser.desktop\n" : "exit 0\n");
+        script(QStringLiteral("xdg-open"),
+               "printf '%s' \"$1\" > '" + QFile::encodeName(opened) + "'\n");
+        const QByteArray path = qgetenv("PATH");
+        const testing_support::ScopeGuard restorePath([path] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+        const testing_support::CurrentFolder folder(dir.path());
+        QVERIFY(testing_support::writeFile(QStringLiteral("Dobran.htm"), "<html></html>"));
+
+        action("AboutInfo")->trigger();
+        if (!registered) {
+            QCOMPARE(MessageBox::shown().size(), size_t(1));
+            const auto& box = MessageBox::shown().front();
+            QCOMPARE(box.text, QStringLiteral("Не могу открыть файл \"Dobran.htm\""));
+            QCOMPARE(box.caption, QStringLiteral("Ошибка"));
+            QCOMPARE(box.icon, platform::BoxIcon::Information);
+            QVERIFY(!QFile::exists(opened));
+            return;
+        }
+        QVERIFY(MessageBox::shown().empty());
+        QTRY_VERIFY(QFile::exists(opened));
+        QTRY_COMPARE(
+            testing_support::readAll(opened),
+            QFile::encodeName(QDir(dir.path()).absoluteFilePath(QStringLiteral("Dobran.htm"))));
     }
 
     void infoOpensThePageFromTheCurrentFolder()
