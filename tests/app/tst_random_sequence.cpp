@@ -1764,7 +1764,9 @@ private slots:
             return;
         }
         QTest::newRow("fixed seed") << CiSeed << steps;
-        // Seeds that once failed, each run to just past its failing step.
+        // Seeds that once failed, each run to just past its failing step. Seed 1
+        // found F9 given again inside a run before every step had its own seed;
+        // it now gives another sequence and stays as a short second one.
         QTest::newRow("seed 1: F9 given again inside a run") << 1u << 330;
     }
     void sequence()
