@@ -1,5 +1,5 @@
-// The Windows-1251 codec on any input, against the code page written out as a
-// table (tests/support/Win1251Table.h):
+// The Windows-1251 codec on any input, against the code page as the C
+// library's iconv reads it (tests/support/Win1251Iconv.h):
 //  - the input as bytes decodes to the table's characters, one per byte, and
 //    encodes back to the same bytes;
 //  - the input as UTF-16 text encodes to one byte per character (a surrogate
@@ -7,7 +7,7 @@
 //    "?" only for a character the code page does not have.
 
 #include "platform/core/Win1251.h"
-#include "support/Win1251Table.h"
+#include "support/Win1251Iconv.h"
 
 #include <cstddef>
 #include <cstdint>

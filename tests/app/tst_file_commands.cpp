@@ -531,7 +531,7 @@ private slots:
         editor()->clear();
         QString title;
         QString name;
-        testing_support::whenModal([&](QWidget* modal) {
+        const auto watch = testing_support::whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             title = dialog->windowTitle();

@@ -13,7 +13,7 @@
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 #include "support/ReadOnlyFile.h"
-#include "support/Win1251Table.h"
+#include "support/Win1251Iconv.h"
 
 #include <QAction>
 #include <QDir>
@@ -155,7 +155,7 @@ class FileFaults : public QObject
     void withRealOpenDialog(const QString& file, std::function<void()> change, const char* command)
     {
         bool changed = false;
-        testing_support::whenModal([&](QWidget* modal) {
+        const auto watch = testing_support::whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             connect(dialog, &QFileDialog::fileSelected, dialog, [&] {

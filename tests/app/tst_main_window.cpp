@@ -8,6 +8,7 @@
 #include "platform/Shell.h"
 #include "platform/Splitter.h"
 #include "platform/StringGrid.h"
+#include "support/Files.h"
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 
@@ -433,17 +434,14 @@ private slots:
         QFETCH(bool, pagePresent);
         QFETCH(bool, opens);
         QTemporaryDir dir;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        const testing_support::CurrentFolder folder(dir.path());
         if (pagePresent) {
             QFile page(QStringLiteral("Dobran.htm"));
             QVERIFY(page.open(QIODevice::WriteOnly));
         }
-        platform::Shell::setOpener([opens](const QString&) { return opens; });
+        const testing_support::ShellOpener opener([opens](const QString&) { return opens; });
         const QString text = window->editor()->toPlainText();
         action("AboutInfo")->trigger();
-        platform::Shell::setOpener({});
-        QDir::setCurrent(previous);
 
         QCOMPARE(MessageBox::shown().size(), size_t(1));
         const auto& box = MessageBox::shown().front();
@@ -455,22 +453,68 @@ private slots:
         QCOMPARE(window->editor()->toPlainText(), text);
     }
 
+    // The desktop's own opener, with xdg-mime and xdg-open replaced on PATH by
+    // scripts: one that knows no application for the page, one that knows one.
+    void infoThroughTheDesktopOpener_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::newRow("no application to open it") << false;
+        QTest::newRow("an application for it") << true;
+    }
+    void infoThroughTheDesktopOpener()
+    {
+        QFETCH(bool, registered);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        const QString opened = dir.filePath(QStringLiteral("opened"));
+        const auto script = [&](const QString& name, const QByteArray& body) {
+            QFile file(QDir(bin).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n" + body);
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner));
+        };
+        script(QStringLiteral("xdg-mime"), registered ? "echo browser.desktop\n" : "exit 0\n");
+        script(QStringLiteral("xdg-open"),
+               "printf '%s' \"$1\" > '" + QFile::encodeName(opened) + "'\n");
+        const QByteArray path = qgetenv("PATH");
+        const testing_support::ScopeGuard restorePath([path] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+        const testing_support::CurrentFolder folder(dir.path());
+        QVERIFY(testing_support::writeFile(QStringLiteral("Dobran.htm"), "<html></html>"));
+
+        action("AboutInfo")->trigger();
+        if (!registered) {
+            QCOMPARE(MessageBox::shown().size(), size_t(1));
+            const auto& box = MessageBox::shown().front();
+            QCOMPARE(box.text, QStringLiteral("Не могу открыть файл \"Dobran.htm\""));
+            QCOMPARE(box.caption, QStringLiteral("Ошибка"));
+            QCOMPARE(box.icon, platform::BoxIcon::Information);
+            QVERIFY(!QFile::exists(opened));
+            return;
+        }
+        QVERIFY(MessageBox::shown().empty());
+        QTRY_VERIFY(QFile::exists(opened));
+        QTRY_COMPARE(
+            testing_support::readAll(opened),
+            QFile::encodeName(QDir(dir.path()).absoluteFilePath(QStringLiteral("Dobran.htm"))));
+    }
+
     void infoOpensThePageFromTheCurrentFolder()
     {
         QTemporaryDir dir;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        const testing_support::CurrentFolder folder(dir.path());
         QFile page(QStringLiteral("Dobran.htm"));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.close();
         QString opened;
-        platform::Shell::setOpener([&](const QString& path) {
+        const testing_support::ShellOpener opener([&](const QString& path) {
             opened = path;
             return true;
         });
         action("AboutInfo")->trigger();
-        platform::Shell::setOpener({});
-        QDir::setCurrent(previous);
         QCOMPARE(opened, QDir(dir.path()).absoluteFilePath(QStringLiteral("Dobran.htm")));
         QVERIFY(MessageBox::shown().empty());
     }
@@ -494,7 +538,7 @@ private slots:
         window->setGraphWindow(&graphWindow);
         const QString text = window->editor()->toPlainText();
         QWidget* seen = nullptr;
-        testing_support::whenModal([&](QWidget* modal) {
+        const auto watch = testing_support::whenModal([&](QWidget* modal) {
             seen = modal;
             modal->close();
         });

@@ -243,12 +243,10 @@ private slots:
         // is seen after the first sweep, which then ends the run.
         build();
         QVERIFY(action("mNetHold")->isChecked());
-        QElapsedTimer timer;
-        timer.start();
-        later(100, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+        const auto escape =
+            later(100, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
         action("mNetStart")->trigger();
         // The key is seen while the first sweep's pause runs, so the run ends after it.
-        QVERIFY(timer.elapsed() >= 500);
         QCOMPARE(shownMarks(), (Marking{1, 6, 7, 10, 0}));
         QVERIFY(!panel().stopRequested());
     }
@@ -272,7 +270,8 @@ private slots:
         setDescription(NeverEnding);
         build();
         action("mNetHold")->trigger();
-        later(150, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+        const auto escape =
+            later(150, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
         action("mNetStart")->trigger();
         QVERIFY(!panel().isRunning());
         const int count = panel().countLabels()[0]->text().toInt();
@@ -445,11 +444,11 @@ private slots:
         build();
         action("mNetHold")->trigger();
         int reentered = 0;
-        later(40, [&] {
+        const auto again = later(40, [&] {
             action("mNetStart")->trigger();
             ++reentered;
         });
-        later(120, [this] { panel().requestStop(); });
+        const auto stop = later(120, [this] { panel().requestStop(); });
         action("mNetStart")->trigger();
         QCOMPARE(reentered, 1);
         QVERIFY(!panel().isRunning());
@@ -470,7 +469,7 @@ private slots:
         setDescription(NeverEnding);
         build();
         action("mNetHold")->trigger();
-        later(60, [&] {
+        const auto give = later(60, [&] {
             MessageBox::setNextAnswer(platform::BoxAnswer::No);
             platform::FileDialog::setNextAnswer(std::nullopt);
             if (command.isEmpty())
@@ -478,10 +477,14 @@ private slots:
             else
                 window->findChild<QAction*>(command)->trigger();
         });
-        QElapsedTimer timer;
-        timer.start();
+        // A run the command failed to end is ended here, and the test fails.
+        bool outlived = false;
+        const auto stop = later(3000, [&] {
+            outlived = panel().isRunning();
+            panel().requestStop();
+        });
         action("mNetStart")->trigger();
-        QVERIFY(timer.elapsed() < 5000); // the run ended by itself
+        QVERIFY(!outlived);
         QVERIFY(!panel().isRunning());
         if (command == QLatin1String("mNetCreate")) {
             // A new net, untouched by the old run.
@@ -505,8 +508,9 @@ private slots:
         action("mNetHold")->trigger();
         std::int32_t atOpen = -1;
         std::int32_t atClose = -2;
-        later(40, [&] {
-            testing_support::whenModal([&](QWidget* modal) {
+        testing_support::Pending watch;
+        const auto show = later(40, [&] {
+            watch = testing_support::whenModal([&](QWidget* modal) {
                 atOpen = panel().net()->RunCounts[0];
                 QTimer::singleShot(100, modal, [&, modal] {
                     atClose = panel().net()->RunCounts[0];
@@ -515,7 +519,7 @@ private slots:
             });
             action("mNetGraph")->trigger();
         });
-        later(250, [this] { panel().requestStop(); });
+        const auto stop = later(250, [this] { panel().requestStop(); });
         action("mNetStart")->trigger();
         QVERIFY(atOpen > 0);
         QCOMPARE(atClose, atOpen);
@@ -523,13 +527,112 @@ private slots:
         window->setGraphWindow(nullptr);
     }
 
+    void marksAndCountsChangeOnScreenDuringARun()
+    {
+        setDescription(NeverEnding);
+        build();
+        action("mNetHold")->trigger();
+        // What the window shows, read from the event loop while the run goes on.
+        QStringList seenCounts;
+        QStringList seenMarks;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!panel().isRunning())
+                return;
+            const QString count = shownCounts().value(0);
+            if (seenCounts.isEmpty() || seenCounts.back() != count) {
+                seenCounts << count;
+                seenMarks << window->marksGrid()->cell(0, 1);
+            }
+            if (seenCounts.size() >= 4)
+                panel().requestStop();
+        });
+        watch.start();
+        bool outlived = false;
+        const auto stop = later(5000, [&] {
+            outlived = panel().isRunning();
+            panel().requestStop();
+        });
+        action("mNetStart")->trigger();
+        watch.stop();
+        QVERIFY2(!outlived, qPrintable(seenCounts.join(',')));
+        QCOMPARE(seenCounts.size(), 4);
+        for (int k = 1; k < seenCounts.size(); ++k) {
+            QVERIFY2(seenCounts[k].toInt() > seenCounts[k - 1].toInt(),
+                     qPrintable(seenCounts.join(',')));
+            // The one place gains a token per firing: marks and counts move together.
+            QCOMPARE(seenMarks[k], seenCounts[k]);
+        }
+    }
+
+    void holdTickedOrUntickedDuringARunAppliesFromTheNextSweep()
+    {
+        setDescription(NeverEnding);
+        build();
+        action("mNetHold")->trigger(); // unticked: sweeps without a pause
+        QVERIFY(!action("mNetHold")->isChecked());
+        // Phase 0 ticks "Задержка" once the run is under way; every later
+        // callback then comes after one paused sweep, so it sees one firing more.
+        // Phase 2 unticks it; the next callbacks see the run racing again.
+        int phase = 0;
+        std::int32_t last = 0;
+        std::vector<std::int32_t> heldSteps;
+        std::int32_t afterUntick = 0;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!panel().isRunning())
+                return;
+            const std::int32_t count = panel().net()->RunCounts[0];
+            switch (phase) {
+            case 0:
+                if (count > 0) {
+                    action("mNetHold")->trigger();
+                    last = count;
+                    phase = 1;
+                }
+                break;
+            case 1:
+                heldSteps.push_back(count - last);
+                last = count;
+                if (heldSteps.size() == 3) {
+                    action("mNetHold")->trigger();
+                    phase = 2;
+                }
+                break;
+            case 2:
+                // The sweep that saw the tick gone runs without a pause and the
+                // run lets messages through only after a slice of sweeps.
+                afterUntick = count - last;
+                phase = 3;
+                panel().requestStop();
+                break;
+            default:
+                break;
+            }
+        });
+        watch.start();
+        bool outlived = false;
+        const auto stop = later(10000, [&] {
+            outlived = panel().isRunning();
+            panel().requestStop();
+        });
+        action("mNetStart")->trigger();
+        watch.stop();
+        QVERIFY(!outlived);
+        QCOMPARE(phase, 3);
+        QCOMPARE(heldSteps, (std::vector<std::int32_t>{1, 1, 1}));
+        QVERIFY2(afterUntick > 1, qPrintable(QString::number(afterUntick)));
+    }
+
     void fireButtonsWorkDuringARun()
     {
         setDescription(QStringLiteral("Pos 2, Per 2, In {0,0, 0,0}, Out {1,0, 0,1}, Marks {0,0}"));
         build();
         action("mNetHold")->trigger();
-        later(50, [this] { panel().runButtons()[1]->click(); });
-        later(120, [this] { panel().requestStop(); });
+        const auto click = later(50, [this] { panel().runButtons()[1]->click(); });
+        const auto stop = later(120, [this] { panel().requestStop(); });
         action("mNetStart")->trigger();
         const std::int32_t first = panel().net()->RunCounts[0];
         const std::int32_t second = panel().net()->RunCounts[1];

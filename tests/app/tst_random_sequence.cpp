@@ -7,8 +7,15 @@
 // the invariants that protect the user are checked, and the firing results are
 // held against a small model of the firing rule kept by the test.
 //
+// The sequence replays: every step's choices come from a seed drawn for it
+// before the run starts, and no choice is drawn inside a timer, so the same
+// seed gives the same commands and the same counts on a fast machine and a
+// slow one. Only how many sweeps a never-ending run makes before its Escape
+// depends on the machine; every other run ends by itself or after one sweep.
+//
 // KORVALA_RANDOM_SEED and KORVALA_RANDOM_STEPS run another seed or a longer
 // sequence; a failure names its seed and step, to be kept as a regression row.
+// KORVALA_RANDOM_TRACE names every key as it is sent, for a crash to name it.
 
 #include "app/Descriptions.h"
 #include "app/TFormP.h"
@@ -33,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -43,6 +51,11 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <QTextBlock>
+
+#include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -89,7 +102,18 @@ QByteArray encode(const QString& text)
     return bytes;
 }
 
-// The firing rule again, on copies of the model's arrays.
+// The firing rule written from its definition in another form: each input
+// entry allows an interval of token counts (b > 0: b and more; b < 0: from b
+// up to, not including, -b; 0: any), computed in 64 bits; a transition is open
+// when every place's count lies in its interval. Firing works in 64 bits and
+// keeps the low 32 bits as two's complement.
+std::int32_t low32(std::int64_t value)
+{
+    const std::uint64_t bits = std::uint64_t(value) & 0xFFFFFFFFu;
+    return bits >= 0x80000000u ? std::int32_t(std::int64_t(bits) - 0x100000000)
+                               : std::int32_t(bits);
+}
+
 struct Shadow
 {
     int P = 0;
@@ -110,27 +134,33 @@ struct Shadow
     }
     bool open(int t) const
     {
+        int allowed = 0;
         for (int p = 0; p < P; ++p) {
-            const std::int32_t b = in[std::size_t(t * P + p)];
-            const std::int32_t m = marks[std::size_t(p)];
-            if (b > 0 && m < b)
-                return false;
-            if (b < 0 && (m >= platform::wrapNeg(b) || m < b))
-                return false;
+            const std::int64_t b = in[std::size_t(t * P + p)];
+            const std::int64_t low = b == 0 ? INT64_MIN : b;
+            const std::int64_t high = b > 0 || b == 0 ? INT64_MAX : -b; // exclusive
+            const std::int64_t m = marks[std::size_t(p)];
+            allowed += low <= m && m < high ? 1 : 0;
         }
-        return true;
+        return allowed == P;
+    }
+    // True when some transition has no input arc at all: runs never end.
+    bool alwaysOpen() const
+    {
+        for (int t = 0; t < T; ++t)
+            if (std::all_of(in.begin() + t * P, in.begin() + (t + 1) * P,
+                            [](std::int32_t b) { return b == 0; }))
+                return true;
+        return false;
     }
     void fire(int t)
     {
         for (int p = 0; p < P; ++p) {
-            const std::int32_t b = in[std::size_t(t * P + p)];
-            const std::int32_t c = out[std::size_t(t * P + p)];
-            if (b > 0)
-                marks[std::size_t(p)] = platform::wrapSub(marks[std::size_t(p)], b);
-            if (c > 0)
-                marks[std::size_t(p)] = platform::wrapAdd(marks[std::size_t(p)], c);
+            const std::int64_t take = std::max<std::int64_t>(0, in[std::size_t(t * P + p)]);
+            const std::int64_t give = std::max<std::int64_t>(0, out[std::size_t(t * P + p)]);
+            marks[std::size_t(p)] = low32(std::int64_t(marks[std::size_t(p)]) - take + give);
         }
-        counts[std::size_t(t)] = platform::wrapAdd(counts[std::size_t(t)], 1);
+        counts[std::size_t(t)] = low32(std::int64_t(counts[std::size_t(t)]) + 1);
     }
     // Evaluation without firing; true when any is open.
     bool evaluate(std::vector<bool>& flags) const
@@ -168,12 +198,22 @@ QString joined(const std::vector<std::int32_t>& values)
 class Session
 {
 public:
-    Session(unsigned seed, int steps) : m_random(seed), m_seed(seed), m_steps(steps) {}
+    Session(unsigned seed, int steps) : m_seed(seed), m_steps(steps)
+    {
+        // One seed per step, drawn before anything runs: however many choices
+        // a step makes, the next step's choices stay the same.
+        std::mt19937 seeds(seed);
+        for (int k = 0; k <= steps + 1; ++k)
+            m_stepSeeds.push_back(seeds());
+        m_random.seed(m_stepSeeds[0]);
+    }
 
     // Empty when every step kept every invariant.
     QString run();
 
     int realBoxes() const { return m_realBoxes; }
+    // "command: times" for every command given, in name order.
+    QString commandCounts() const;
 
 private:
     enum class Dialog
@@ -184,6 +224,11 @@ private:
     };
 
     // Random choices.
+    void nextStep()
+    {
+        ++m_step;
+        m_random.seed(m_stepSeeds[std::size_t(std::min(m_step, m_steps + 1))]);
+    }
     unsigned below(unsigned n) { return n == 0 ? 0 : unsigned(m_random() % n); }
     bool chance(int percent) { return int(below(100)) < percent; }
     template <class T> const T& pick(const std::vector<T>& items)
@@ -233,6 +278,8 @@ private:
 
     void trigger(const char* action, const char* toolButton = nullptr);
     void key(Qt::Key key);
+    // Keys and modifiers, alone and combined, to whatever has the focus.
+    void pressRandomKeys();
     void ensureActive();
 
     // Checks.
@@ -246,6 +293,10 @@ private:
     void checkBoxes();
     void checkModel(const Shadow& expected, const std::vector<bool>& flags, const QString& after);
     void checkLogGrewBy(const QStringList& lines);
+    void checkLogKept();
+    void syncLog();
+    int logLineCount() const;
+    QStringList logBlocksFrom(int first) const;
     int boxesWithText(const QString& text) const;
     QString boxesText() const;
 
@@ -260,6 +311,8 @@ private:
     void remember(); // the state "unchanged" steps are held to
     bool editorUnchanged() const { return m_main->editor()->toPlainText() == m_editorBefore; }
 
+    const bool m_trace = qEnvironmentVariableIsSet("KORVALA_RANDOM_TRACE");
+    std::vector<std::uint32_t> m_stepSeeds;
     std::mt19937 m_random;
     unsigned m_seed;
     int m_steps;
@@ -278,7 +331,10 @@ private:
 
     QString m_editorBefore;
     std::vector<std::int32_t> m_builtMarks; // the marking of the net as built
-    QStringList m_log;                      // the graph window's log so far
+    int m_logLines = 0;                     // the graph window's log so far
+    QString m_logLast;                      // and its last line
+    QString m_logTail;                      // what follows the last line break
+    std::map<QString, int> m_given;         // commands given, by name
 };
 
 QString Session::run()
@@ -306,7 +362,7 @@ QString Session::run()
     m_main->show();
     if (!QTest::qWaitForWindowExposed(m_main.get()))
         return QStringLiteral("the main window was not shown");
-    m_log = m_graph->log()->lines();
+    syncLog();
 
     // Whatever modal window appears that the step did not ask for is a
     // failure; it is closed so that the run goes on. Real boxes are answered.
@@ -335,7 +391,7 @@ QString Session::run()
     QElapsedTimer timer;
     timer.start();
     while (m_step < m_steps && m_failure.isEmpty()) {
-        ++m_step;
+        nextStep();
         step();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (m_failure.isEmpty())
@@ -346,10 +402,19 @@ QString Session::run()
     guard.stop();
     qInfo("random sequence: seed %u, %d steps in %lld ms, %d real boxes answered", m_seed, m_step,
           timer.elapsed(), m_realBoxes);
+    qInfo("random sequence: seed %u, commands %s", m_seed, qPrintable(commandCounts()));
     platform::Shell::setOpener({});
     MessageBox::setRecording(true);
     FileDialog::clearAnswers();
     return m_failure;
+}
+
+QString Session::commandCounts() const
+{
+    QStringList parts;
+    for (const auto& [name, times] : m_given)
+        parts << QStringLiteral("%1: %2").arg(name).arg(times);
+    return parts.join(QStringLiteral(", "));
 }
 
 void Session::fail(const QString& what)
@@ -414,8 +479,11 @@ QString Session::randomNet(bool neverEnding)
     items << QStringLiteral("Фишки\n") + keyword("marks") + QLatin1Char(' ') + list(P, [&](int) {
                  return big ? QString::number(2147483640 + below(8)) : QString::number(below(6));
              });
-    if (chance(30))
-        std::shuffle(items.begin(), items.end(), m_random);
+    if (chance(30)) {
+        // Fisher-Yates by hand: std::shuffle differs between libraries.
+        for (qsizetype k = items.size() - 1; k > 0; --k)
+            items.swapItemsAt(k, qsizetype(below(unsigned(k + 1))));
+    }
     return items.join(chance(70) ? QStringLiteral("\n\n") : QStringLiteral("\n"));
 }
 
@@ -524,6 +592,83 @@ void Session::key(Qt::Key key)
                                                : QStringLiteral("none")));
 }
 
+void Session::pressRandomKeys()
+{
+    struct Press
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    static const std::vector<Qt::Key> keys = [] {
+        std::vector<Qt::Key> all;
+        for (int k = Qt::Key_A; k <= Qt::Key_Z; ++k)
+            all.push_back(Qt::Key(k));
+        for (int k = Qt::Key_0; k <= Qt::Key_9; ++k)
+            all.push_back(Qt::Key(k));
+        for (int k = Qt::Key_F1; k <= Qt::Key_F12; ++k)
+            all.push_back(Qt::Key(k));
+        for (const Qt::Key k :
+             {Qt::Key_Shift,  Qt::Key_Control, Qt::Key_Alt,       Qt::Key_Meta,   Qt::Key_AltGr,
+              Qt::Key_Left,   Qt::Key_Right,   Qt::Key_Up,        Qt::Key_Down,   Qt::Key_Home,
+              Qt::Key_End,    Qt::Key_PageUp,  Qt::Key_PageDown,  Qt::Key_Tab,    Qt::Key_Backtab,
+              Qt::Key_Insert, Qt::Key_Delete,  Qt::Key_Backspace, Qt::Key_Return, Qt::Key_Enter,
+              Qt::Key_Escape, Qt::Key_Space,   Qt::Key_Minus,     Qt::Key_Comma,  Qt::Key_Dollar})
+            all.push_back(k);
+        return all;
+    }();
+    static const std::array<Qt::KeyboardModifiers, 8> modifiers{
+        Qt::NoModifier,
+        Qt::NoModifier,
+        Qt::ShiftModifier,
+        Qt::ControlModifier,
+        Qt::AltModifier,
+        Qt::ControlModifier | Qt::ShiftModifier,
+        Qt::AltModifier | Qt::ShiftModifier,
+        Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier};
+    std::vector<Press> presses(1 + below(6));
+    for (Press& press : presses)
+        press = {pick(keys), modifiers[below(unsigned(modifiers.size()))]};
+
+    QStringList sent;
+    for (const Press& press : presses) {
+        // The window the step is in, at the widget that has its focus.
+        QWidget* window = m_inGraphs ? static_cast<QWidget*>(m_graph.get()) : m_main.get();
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != window)
+            target = window->focusWidget() ? window->focusWidget() : window;
+        const bool run = press.key == Qt::Key_F9 && press.modifiers == Qt::NoModifier &&
+                         target->window() == m_main.get() && net();
+        if (run && !panel().stopRequested())
+            panel().requestStop(); // a run by F9 here makes one sweep
+        sent << QKeySequence(press.key | press.modifiers).toString();
+        m_command = QStringLiteral("%1: %2 to %3")
+                        .arg(m_inGraphs ? QStringLiteral("graph: keys") : QStringLiteral("keys"),
+                             sent.join(QLatin1Char(' ')),
+                             QString::fromLatin1(target->metaObject()->className()) +
+                                 QLatin1Char(' ') + target->objectName());
+        // The text a keyboard would give; QTest's own table knows too few keys.
+        QString text;
+        if (!(press.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            if (press.key >= Qt::Key_A && press.key <= Qt::Key_Z)
+                text = QChar(char16_t((press.modifiers & Qt::ShiftModifier ? 'A' : 'a') +
+                                      (press.key - Qt::Key_A)));
+            else if ((press.key >= Qt::Key_0 && press.key <= Qt::Key_9) ||
+                     press.key == Qt::Key_Space || press.key == Qt::Key_Minus ||
+                     press.key == Qt::Key_Comma || press.key == Qt::Key_Dollar)
+                text = QChar(char16_t(press.key));
+        }
+        if (m_trace)
+            qInfo("step %d, %s", m_step, qPrintable(m_command));
+        QTest::sendKeyEvent(QTest::Click, target, press.key, text, press.modifiers);
+        // A key that opened a menu leaves it open no longer than the key.
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        if (!m_failure.isEmpty())
+            return;
+    }
+    m_command = m_inGraphs ? QStringLiteral("graph: keys") : QStringLiteral("keys");
+}
+
 void Session::remember()
 {
     m_editorBefore = editor()->toPlainText();
@@ -535,12 +680,14 @@ void Session::step()
     remember();
     m_realBoxMode = false;
     const bool hold = action("mNetHold")->isChecked();
-    if (hold && chance(40)) {
+    const bool holdOff = chance(40);
+    const unsigned r = below(105);
+    if (hold && holdOff) {
         m_command = QStringLiteral("Задержка");
+        ++m_given[m_command];
         toggleHold();
         return;
     }
-    const unsigned r = below(100);
     if (r < 10) {
         m_command = QStringLiteral("edit");
         editDescription();
@@ -577,10 +724,14 @@ void Session::step()
     } else if (r < 97) {
         m_command = QStringLiteral("Графы");
         showGraphs();
-    } else {
+    } else if (r < 100) {
         m_command = QStringLiteral("О программе");
         aboutBoxes();
+    } else {
+        m_command = QStringLiteral("keys");
+        pressRandomKeys();
     }
+    ++m_given[m_command];
     checkBoxes();
 }
 
@@ -724,27 +875,71 @@ void Session::continuousRun()
     const bool exists = net() != nullptr;
     const Shadow before = exists ? Shadow::of(*net()) : Shadow{};
     const bool hold = action("mNetHold")->isChecked();
-    const int escapeMs = hold ? 100 : int(below(25));
+    // Every choice of the run is drawn here, before a timer is scheduled.
+    QWidget* const targets[] = {editor(), m_main->marksGrid(), m_main.get()};
+    QWidget* const escapeTarget = targets[below(3)];
+    const int escapeMs = hold ? 100 : 1 + int(below(24));
+    const bool wantsDisturbance = chance(20);
+    const int kind = int(below(8));
+    const int disturbMs = int(below(unsigned(escapeMs)));
+    const unsigned buttonChoice = below(1u << 16);
+    const bool rememberEscape = chance(30);
+    const bool byKey = chance(60);
+
+    // How the run ends decides how many sweeps it makes: a run that the rule
+    // ends within a few thousand sweeps is left to end by itself; a run with a
+    // transition that is always open is stopped by Escape (the only run whose
+    // length depends on the machine); any other run gets its Escape before it
+    // starts and so makes exactly one sweep. With the pause, Escape comes
+    // during the first sweep's pause.
+    enum class Ending
+    {
+        Itself,
+        Escape,
+        EscapeFirst
+    };
+    Ending ending = exists ? Ending::EscapeFirst : Ending::Itself;
+    if (hold) {
+        ending = Ending::Escape;
+    } else if (exists) {
+        Shadow probe = before;
+        std::vector<bool> ignored;
+        int sweeps = 0;
+        while (sweeps < 3000 && probe.sweep(ignored))
+            ++sweeps;
+        if (sweeps < 3000)
+            ending = Ending::Itself;
+        else if (before.alwaysOpen())
+            ending = Ending::Escape;
+    }
+    const bool disturb = !hold && exists && ending == Ending::Escape && wantsDisturbance;
+
     bool escaped = false;
     bool disturbed = false;
     bool editorMayChange = false;
     {
         QObject context; // the timers of this run go with it
-        QTimer::singleShot(escapeMs, &context, [&] {
+        const auto escape = [&, escapeTarget] {
             escaped = true;
-            QWidget* targets[] = {editor(), m_main->marksGrid(), m_main.get()};
-            QTest::keyClick(targets[below(3)], Qt::Key_Escape);
-        });
-        if (!hold && exists && chance(20)) {
-            const int kind = int(below(8));
-            QTimer::singleShot(int(below(unsigned(escapeMs + 1))), &context, [&, kind] {
-                if (!panel().isRunning())
+            QTest::keyClick(escapeTarget, Qt::Key_Escape);
+        };
+        if (ending == Ending::EscapeFirst)
+            escape(); // remembered until the run sees it
+        else if (ending == Ending::Escape && !disturb)
+            QTimer::singleShot(escapeMs, &context, escape);
+        if (disturb) {
+            QTimer::singleShot(disturbMs, &context, [&, kind] {
+                if (!panel().isRunning()) {
+                    fail(QStringLiteral("a never-ending run ended before its Escape"));
                     return;
+                }
                 disturbed = true;
                 switch (kind) {
                 case 0:
                     if (net() && net()->PerCount > 0)
-                        panel().runButtons()[below(unsigned(net()->PerCount))]->click();
+                        panel()
+                            .runButtons()[std::size_t(buttonChoice % unsigned(net()->PerCount))]
+                            ->click();
                     break;
                 case 1:
                     action("mNetCycle")->trigger();
@@ -783,6 +978,8 @@ void Session::continuousRun()
                     m_inGraphs = false;
                     break;
                 }
+                // Escape comes after the disturbance, never before it.
+                QTimer::singleShot(escapeMs - disturbMs, &context, escape);
             });
         }
         QTimer::singleShot(escapeMs + 3000, &context, [&] {
@@ -791,13 +988,13 @@ void Session::continuousRun()
                 panel().requestStop();
             }
         });
-        if (chance(60))
+        if (byKey)
             key(Qt::Key_F9);
         else
             trigger("mNetStart", "ToolButton7");
         require(!panel().isRunning(), QStringLiteral("the run goes on after F9 returned"));
     }
-    if (!escaped && chance(30)) // remembered for the next run
+    if (!escaped && rememberEscape) // remembered for the next run
         QTest::keyClick(editor(), Qt::Key_Escape);
     if (!editorMayChange)
         require(editorUnchanged(), QStringLiteral("the editor's text changed"));
@@ -1058,9 +1255,11 @@ void Session::showGraphs()
 
 void Session::closeMainWindow()
 {
-    ++m_step;
+    nextStep();
     m_command = QStringLiteral("close the main window");
-    if (net() && net()->PerCount > 0 && !action("mNetHold")->isChecked() && chance(50)) {
+    const bool duringARun = chance(50);
+    const bool byExit = chance(50);
+    if (net() && net()->PerCount > 0 && !action("mNetHold")->isChecked() && duringARun) {
         // Closed while a run goes on: the run ends with the window.
         QTimer::singleShot(5, m_main.get(), [this] { m_main->close(); });
         QTimer::singleShot(3000, m_main.get(), [this] {
@@ -1073,7 +1272,7 @@ void Session::closeMainWindow()
         // A run that ran out first left the close for the event loop.
         const bool closed = QTest::qWaitFor([this] { return !m_main->isVisible(); }, 1000);
         Q_UNUSED(closed);
-    } else if (chance(50)) {
+    } else if (byExit) {
         action("Exit")->trigger();
     } else {
         m_main->close();
@@ -1100,15 +1299,17 @@ void Session::graphSession(int substeps)
             QStringLiteral("the graph window is not active"));
     for (int i = 0; i < substeps && m_step < m_steps && m_failure.isEmpty(); ++i) {
         if (i > 0)
-            ++m_step;
+            nextStep();
         MessageBox::clearShown();
         graphStep();
+        ++m_given[m_command];
         checkBoxes();
         require(graphs::CurrentGraph == nullptr,
                 QStringLiteral("a workspace outlived its calculation"));
-        const QStringList log = m_graph->log()->lines();
-        require(log.mid(0, m_log.size()) == m_log, QStringLiteral("the log lost lines"));
-        m_log = log;
+        if (m_command == QLatin1String("graph: keys"))
+            syncLog(); // keys may have edited the log as a user can
+        else
+            checkLogKept();
         if (!m_graph->isVisible())
             return;
     }
@@ -1117,7 +1318,7 @@ void Session::graphSession(int substeps)
 
 void Session::graphStep()
 {
-    const unsigned r = below(100);
+    const unsigned r = below(108);
     if (r < 18) {
         m_command = QStringLiteral("graph: vertex count");
         typeVertexCount();
@@ -1147,6 +1348,9 @@ void Session::graphStep()
     } else if (r < 98) {
         m_command = QStringLiteral("graph: Краскала");
         calculateSpanningTree();
+    } else if (r < 106) {
+        m_command = QStringLiteral("graph: keys");
+        pressRandomKeys();
     } else {
         m_command = QStringLiteral("graph: close");
         m_graph->close();
@@ -1249,12 +1453,55 @@ void Session::paintMatrixUntilSettled()
     }
 }
 
+// The log is read from its document, and only from where it last ended:
+// its complete lines (every block but the one after the last line break) and
+// that last block, which holds whatever was typed after the last line.
+int Session::logLineCount() const
+{
+    return m_graph->log()->document()->blockCount() - 1;
+}
+
+QStringList Session::logBlocksFrom(int first) const
+{
+    QStringList blocks;
+    for (QTextBlock block = m_graph->log()->document()->findBlockByNumber(first); block.isValid();
+         block = block.next())
+        blocks << block.text();
+    return blocks;
+}
+
+void Session::syncLog()
+{
+    m_logLines = logLineCount();
+    const QStringList end = logBlocksFrom(qMax(0, m_logLines - 1));
+    m_logLast = m_logLines > 0 ? end.value(0) : QString();
+    m_logTail = end.value(m_logLines > 0 ? 1 : 0);
+}
+
+// Nothing already in the log changed.
+void Session::checkLogKept()
+{
+    require(logLineCount() >= m_logLines, QStringLiteral("the log lost lines"));
+    if (m_logLines > 0 && logLineCount() >= m_logLines)
+        require(logBlocksFrom(m_logLines - 1).value(0) == m_logLast,
+                QStringLiteral("the log's last line changed"));
+    syncLog();
+}
+
+// The log got exactly `lines` at its end, the first of them after whatever
+// was typed behind the last line.
 void Session::checkLogGrewBy(const QStringList& lines)
 {
-    const QStringList log = m_graph->log()->lines();
-    require(log == m_log + lines,
+    QStringList expected{m_logTail};
+    if (!lines.isEmpty()) {
+        expected = lines;
+        expected.front().prepend(m_logTail);
+        expected << QString();
+    }
+    const QStringList appended = logBlocksFrom(m_logLines);
+    require(appended == expected,
             QStringLiteral("the log got %1 instead of %2")
-                .arg(log.mid(m_log.size()).join(QLatin1Char('|')), lines.join(QLatin1Char('|'))));
+                .arg(appended.join(QLatin1Char('|')), expected.join(QLatin1Char('|'))));
 }
 
 void Session::calculateMedians()
@@ -1485,9 +1732,7 @@ void Session::checkState()
                     QStringLiteral("place %1 heading").arg(p + 1));
         }
     }
-    const QStringList log = m_graph->log()->lines();
-    require(log.mid(0, m_log.size()) == m_log, QStringLiteral("the graph window's log lost lines"));
-    m_log = log;
+    checkLogKept();
     require(graphs::CurrentGraph == nullptr,
             QStringLiteral("a workspace outlived its calculation"));
     if (FileDialog::pendingAnswers() != 0) {
@@ -1519,7 +1764,9 @@ private slots:
             return;
         }
         QTest::newRow("fixed seed") << CiSeed << steps;
-        // Seeds that once failed, each run to just past its failing step.
+        // Seeds that once failed, each run to just past its failing step. Seed 1
+        // found F9 given again inside a run before every step had its own seed;
+        // it now gives another sequence and stays as a short second one.
         QTest::newRow("seed 1: F9 given again inside a run") << 1u << 330;
     }
     void sequence()

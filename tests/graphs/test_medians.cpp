@@ -4,6 +4,7 @@
 
 #include "graph_fixture.h"
 
+#include "graphs/core/MatrixReading.h"
 #include "graphs/core/Medians.h"
 #include "platform/core/IntText.h"
 
@@ -152,21 +153,19 @@ TEST(MedianDiagonal, AddsValueTimesCoefficientToBothSumsOfItsVertex)
     }
 }
 
-// The window reads the cells leniently; an empty cell stays 0.
-Numbers readLeniently(const std::vector<std::string>& cells)
-{
-    Numbers values;
-    for (const std::string& text : cells)
-        values.push_back(text.empty() ? 0 : platform::lenientInt(text));
-    return values;
-}
-
+// The cells as the window hands them over, through the program's reading.
 TEST(MedianCells, ReadLenientlyWithAnEmptyCoefficientAsZero)
 {
-    auto graph = graphOf(readLeniently({"0", "12abc", "abc", " 7", "0", "-3", "", "", ""}));
-    graph->Coeffs = readLeniently({"1", "1", ""});
-    EXPECT_EQ(graph->Dist, (Numbers{0, 12, 0, 7, 0, -3, 0, 0, 0}));
-    EXPECT_EQ(MedianLines(*graph), block({7, 12, -3}, {12, 7, 0}, {19, 19, -3}, 3));
+    const std::vector<std::string> cells{"0", "12abc", "abc", " 7", "0", "-3", "", "", ""};
+    const std::vector<std::string> coeffs{"1", "1", ""};
+    graphs::TDimmGraph graph(3);
+    graphs::readDistances(
+        graph, [&](int i, int j) { return cells[std::size_t(i * 3 + j)]; },
+        graphs::CellReading::Lenient);
+    graphs::readCoefficients(graph, [&](int i) { return coeffs[std::size_t(i)]; });
+    EXPECT_EQ(graph.Dist, (Numbers{0, 12, 0, 7, 0, -3, 0, 0, 0}));
+    EXPECT_EQ(graph.Coeffs, (Numbers{1, 1, 0}));
+    EXPECT_EQ(MedianLines(graph), block({7, 12, -3}, {12, 7, 0}, {19, 19, -3}, 3));
 }
 
 // Wrapping sums equal exact sums cut to 32 bits.

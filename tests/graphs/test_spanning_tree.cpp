@@ -6,6 +6,7 @@
 #include "kruskal_oracle.h"
 
 #include "graphs/core/Kruskal.h"
+#include "graphs/core/MatrixReading.h"
 #include "platform/core/Error.h"
 #include "platform/core/IntText.h"
 
@@ -103,13 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
             "TotalWraps", {0, INT_MAX, 0, INT_MAX, 0, 2, 0, 2, 0}, " (3,2) (2,1)", "-2147483647"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The window reads every non-empty cell strictly and lets the error escape.
+// A 2 x 2 matrix through the program's strict reading of the cells.
 std::vector<std::int32_t> readStrictly(const std::vector<std::string>& cells)
 {
-    std::vector<std::int32_t> rows;
-    for (const std::string& text : cells)
-        rows.push_back(text.empty() ? 0 : platform::strictInt(text));
-    return rows;
+    graphs::TDimmGraph graph(2);
+    graphs::readDistances(
+        graph, [&](int i, int j) { return cells[std::size_t(i * 2 + j)]; },
+        graphs::CellReading::Strict);
+    return graph.Dist;
 }
 
 TEST(SpanningTreeCells, HexadecimalCellsAreWeights)
@@ -120,7 +122,9 @@ TEST(SpanningTreeCells, HexadecimalCellsAreWeights)
 
 TEST(SpanningTreeCells, EmptyCellsAreZero)
 {
-    EXPECT_EQ(readStrictly({"", "3", "", ""}), (std::vector<std::int32_t>{0, 3, 0, 0}));
+    auto graph = graphOf(readStrictly({"", "3", "", ""}));
+    EXPECT_EQ(graph->Dist, (std::vector<std::int32_t>{0, 3, 0, 0}));
+    EXPECT_EQ(SpanningTreeLines(*graph), (std::vector<std::string>{" (2,1)", totalLine("3")}));
 }
 
 struct BadCell

@@ -210,17 +210,42 @@ TEST_F(SampleModel, FiringAClosedTransitionTakesTokensAllTheSame)
     EXPECT_EQ(openFlags(*net), (std::vector<bool>{true, true, true, false}));
 }
 
-TEST_F(SampleModel, ResetByTheFieldsStartsOver)
+TEST_F(SampleModel, ResetStartsOverFromTheInitialMarking)
 {
     for (int i = 0; i < 5; ++i)
         sweep();
-    // What the reset command writes directly.
-    std::fill(net->RunCounts.begin(), net->RunCounts.end(), 0);
-    for (std::size_t p = 0; p < net->Poses.size(); ++p)
-        net->Poses[p].Tokens = SampleNet.Marks[p];
+    ASSERT_NE(tokens(*net), SampleNet.Marks);
+    view = FakeView{};
+    net->resetTo(SampleNet.Marks);
+    EXPECT_EQ(tokens(*net), SampleNet.Marks);
+    EXPECT_EQ(net->RunCounts, (Ints{0, 0, 0, 0}));
+    // The rows and the marks grid are told, as after building.
+    EXPECT_EQ(view.runCounts, (Ints{0, 0, 0, 0}));
+    EXPECT_EQ(view.shownMarks, SampleNet.Marks);
+    EXPECT_EQ(view.open, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(openFlags(*net), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(view.noOpenBoxes, 0);
     ASSERT_TRUE(sweep());
     EXPECT_EQ(tokens(*net), (Ints{1, 6, 7, 10, 0}));
     EXPECT_EQ(net->RunCounts, (Ints{1, 1, 1, 1}));
+}
+
+TEST_F(SampleModel, ResetWithFewerMarksLeavesTheOtherPlaces)
+{
+    for (int i = 0; i < 3; ++i)
+        sweep();
+    const Ints before = tokens(*net);
+    net->resetTo({7, 8});
+    EXPECT_EQ(tokens(*net), (Ints{7, 8, before[2], before[3], before[4]}));
+    EXPECT_EQ(net->RunCounts, (Ints{0, 0, 0, 0}));
+}
+
+TEST_F(ModelTest, ResetToAMarkingWithNothingOpenTellsTheView)
+{
+    build(SampleNet);
+    net->resetTo({0, 0, 0, 0, 0});
+    EXPECT_EQ(view.noOpenBoxes, 1);
+    EXPECT_EQ(openFlags(*net), (std::vector<bool>{false, false, false, false}));
 }
 
 TEST_F(ModelTest, TransitionTestedClosedStaysClosedForTheSweep)
@@ -359,10 +384,19 @@ TEST(ModelWithoutView, RunsAndReportsWithNobodyToTell)
     EXPECT_EQ(tokens(net), (Ints{0, 0, 1, 54, 0}));
 }
 
-TEST(CycleStepTest, DoesNothingWithoutACurrentNet)
+TEST(CycleStepTest, FiresOnTheCurrentNetAndOnNothingWithoutOne)
 {
+    DmManager net(SampleNet);
     petri::CurrentNet = nullptr;
     petri::CycleStep(0);
+    EXPECT_EQ(tokens(net), SampleNet.Marks);
+    EXPECT_EQ(net.RunCounts, (Ints{0, 0, 0, 0}));
+
+    petri::CurrentNet = &net;
+    petri::CycleStep(0);
+    petri::CurrentNet = nullptr;
+    EXPECT_EQ(tokens(net), (Ints{1, 7, 5, 6, 3}));
+    EXPECT_EQ(net.RunCounts, (Ints{1, 0, 0, 0}));
 }
 
 TEST(ModelCopy, OwnsItsRowsAndMarking)

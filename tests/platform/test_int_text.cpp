@@ -3,6 +3,8 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/IntText.h"
+#include "support/IntTextModel.h"
+#include "support/SplitMix.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,22 @@ INSTANTIATE_TEST_SUITE_P(Invalid, StrictReading,
                                          StrictCase{"HexPast32Bits", "$100000000", std::nullopt},
                                          StrictCase{"HexTrailingBlank", "$10 ", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Seeded texts built from the characters that matter to either reading,
+// held against the readings worked out with std::from_chars.
+TEST(IntegerReadings, AgreeWithTheLibraryParserOnSeededTexts)
+{
+    static const std::string pool = "0123456789999 \t-+$xXaFfG.";
+    testing_support::SplitMix random(20240611);
+    for (int n = 0; n < 200000; ++n) {
+        std::string text;
+        const int length = random.between(0, 14);
+        for (int k = 0; k < length; ++k)
+            text += pool[std::size_t(random.between(0, std::int32_t(pool.size()) - 1))];
+        ASSERT_EQ(lenientInt(text), testing_support::lenientModel(text)) << '"' << text << '"';
+        ASSERT_EQ(tryStrictInt(text), testing_support::strictModel(text)) << '"' << text << '"';
+    }
+}
 
 TEST(StrictConversion, ErrorNamesTheWholeText)
 {

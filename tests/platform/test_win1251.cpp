@@ -1,6 +1,7 @@
 // The Windows-1251 codec over all 256 byte values.
 
 #include "platform/core/Win1251.h"
+#include "support/Win1251Iconv.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,15 @@ TEST(Win1251, EveryByteSurvivesARoundTrip)
         const auto byte = static_cast<unsigned char>(b);
         const char16_t ch = win1251ToUnicode(byte);
         EXPECT_EQ(static_cast<unsigned char>(unicodeToWin1251(ch)), byte) << "byte " << b;
+    }
+}
+
+TEST(Win1251, EveryByteDecodesAsIconvReadsIt)
+{
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        EXPECT_EQ(int(win1251ToUnicode(byte)), int(testing_support::win1251Char(byte)))
+            << "byte " << b;
     }
 }
 

@@ -68,7 +68,7 @@ private slots:
         QString caption;
         QString shownText;
         QMessageBox::Icon icon = QMessageBox::Information;
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             texts = buttonTexts(box);
@@ -99,7 +99,7 @@ private slots:
     {
         QFETCH(bool, escape);
         QStringList texts;
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             texts = buttonTexts(qobject_cast<QMessageBox*>(modal));
             if (escape)
                 QTest::keyClick(modal, Qt::Key_Escape);
@@ -114,7 +114,8 @@ private slots:
 
     void escapeClosesAnOkBox()
     {
-        whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        const auto watch =
+            whenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QCOMPARE(MessageBox::show(nullptr, QStringLiteral("?"), QStringLiteral("c"),
                                   BoxIcon::Information),
                  BoxAnswer::Ok);
@@ -137,7 +138,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, text);
         int width = 0;
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             width = modal->width();
             qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
         });
@@ -157,7 +158,10 @@ private slots:
         QString caption;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList texts;
-        whenModal([&](QWidget* modal) {
+        bool returned = false;
+        bool shownWhileRunning = false;
+        const auto watch = whenModal([&](QWidget* modal) {
+            shownWhileRunning = !returned;
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
             text = box->text();
@@ -166,10 +170,10 @@ private slots:
             texts = buttonTexts(box);
             box->button(QMessageBox::Ok)->click();
         });
-        bool after = false;
         Application::run([] { throw Error("Cannot open file /tmp/x.dbr"); });
-        after = true;
-        QVERIFY(after);
+        returned = true;
+        // The box is modal inside the command, not left for later.
+        QVERIFY(shownWhileRunning);
         QCOMPARE(text, QStringLiteral("Cannot open file /tmp/x.dbr."));
         QCOMPARE(caption, QStringLiteral("Korvala"));
         QCOMPARE(icon, QMessageBox::Critical);
@@ -223,7 +227,7 @@ private slots:
         QString title;
         QStringList filters;
         QString selectedFilter;
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fd);
             title = fd->windowTitle();
@@ -245,7 +249,7 @@ private slots:
         // The next use starts from the name chosen last.
         QString startName;
         QStringList buttons;
-        whenModal([&](QWidget* modal) {
+        const auto again = whenModal([&](QWidget* modal) {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fd);
             startName = fd->selectedFiles().value(0);
@@ -274,7 +278,7 @@ private slots:
                            QStringLiteral("%PATH%"),
                            QStringLiteral("Save1")});
         QString startName;
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fd);
             auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -316,7 +320,7 @@ private slots:
                            QStringLiteral("Dobran1"),
                            dir.path(),
                            QStringLiteral("Save1")});
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             auto* fd = qobject_cast<QFileDialog*>(modal);
             QVERIFY(fd);
             auto* types = fd->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -365,7 +369,7 @@ private slots:
                            QString(),
                            dir.path(),
                            QStringLiteral("Open1")});
-        whenModal([&](QWidget* modal) {
+        const auto watch = whenModal([&](QWidget* modal) {
             auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(edit);
             edit->setText(dir.filePath(typed));
@@ -389,10 +393,9 @@ private slots:
     void shellOpenResolvesAgainstTheCurrentFolder()
     {
         QTemporaryDir dir;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        const testing_support::CurrentFolder folder(dir.path());
         QString opened;
-        Shell::setOpener([&](const QString& path) {
+        const testing_support::ShellOpener opener([&](const QString& path) {
             opened = path;
             return true;
         });
@@ -408,9 +411,6 @@ private slots:
         // A folder of that name is not a document.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.htm")));
         QVERIFY(!Shell::openDocument(nullptr, QStringLiteral("folder.htm")));
-
-        Shell::setOpener({});
-        QDir::setCurrent(previous);
     }
 };
 

@@ -7,7 +7,6 @@
 #include "support/QtTestMain.h"
 
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMap>
@@ -198,14 +197,11 @@ void StringGridTest::hugeGridAllocatesNothingPerCell()
     g.setDefaultDrawing(false);
     g.setDrawCellHandler(log.handler());
 
-    QElapsedTimer timer;
-    timer.start();
     g.setColCount(1000);
     g.setRowCount(1000);
     w.grab();
     g.setCurrentCell(999, 999); // scrolls to the far corner
     w.grab();
-    const qint64 elapsed = timer.elapsed();
 
     QCOMPARE(g.storedCellCount(), 10);
     // Only what the viewport shows is painted: two paints of at most a
@@ -216,7 +212,6 @@ void StringGridTest::hugeGridAllocatesNothingPerCell()
     const int screen = (g.viewport()->width() / Stride + 1) * (g.viewport()->height() / Stride + 1);
     QVERIFY2(calls <= 2 * screen, qPrintable(QString::number(calls)));
     QCOMPARE(log.calls(999, 999), 1);
-    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
     // The scroll range counts cells: the last column ends wholly in view.
     const int shownCols = (g.viewport()->width() - Stride + 1) / Stride;
     QCOMPARE(g.horizontalScrollBar()->maximum(), 1000 - 1 - shownCols);

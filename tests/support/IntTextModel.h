@@ -1,80 +1,65 @@
 #pragma once
-// The two readings of integer text written out again from their rules, plain
-// C++ with no Qt, so that the fuzz targets and the window tests can hold the
-// program's readings against something that shares no code with them.
-//  - strict: blanks (spaces only) first; then "$", "0x" or "0X" and one to any
-//    number of hex digits whose value fits in 32 bits (taken as the bit
-//    pattern), or an optional sign and decimal digits within the signed 32-bit
-//    range; nothing may follow.
+// The two readings of integer text worked out with the C++ library's number
+// parser (std::from_chars) and explicit two's-complement wrapping, so that the
+// fuzz targets and the window tests hold the program's readings against code
+// that shares nothing with them.
+//  - strict: blanks (spaces only) first; then "$", "0x" or "0X" and hex digits
+//    whose value fits in 32 bits (taken as the bit pattern), or an optional
+//    sign and decimal digits within the signed 32-bit range; nothing after.
 //  - lenient: C's atol: white space, an optional sign, decimal digits up to
 //    the first other character, 0 without digits; the value wraps at 32 bits.
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace testing_support {
 
-inline int hexDigit(char c)
+inline constexpr std::uint64_t TwoTo32 = std::uint64_t(1) << 32;
+
+// The signed 32-bit number whose bit pattern is `bits` (below 2^32).
+inline std::int32_t fromBitPattern(std::uint64_t bits)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return bits >= TwoTo32 / 2 ? std::int32_t(std::int64_t(bits) - std::int64_t(TwoTo32))
+                               : std::int32_t(bits);
+}
+
+// The whole of `text` as a number of type T in `base`, or nothing.
+template <class T> std::optional<T> wholeNumber(std::string_view text, int base)
+{
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || error != std::errc() || at != end)
+        return std::nullopt;
+    return value;
 }
 
 inline std::optional<std::int32_t> strictModel(std::string_view text)
 {
-    std::size_t at = 0;
-    while (at < text.size() && text[at] == ' ')
-        ++at;
-    std::string_view rest = text.substr(at);
-
-    std::size_t prefix = 0;
-    if (!rest.empty() && rest[0] == '$')
-        prefix = 1;
-    else if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X'))
-        prefix = 2;
-    if (prefix > 0) {
-        rest.remove_prefix(prefix);
-        if (rest.empty())
+    const std::size_t first = text.find_first_not_of(' ');
+    std::string_view rest =
+        first == std::string_view::npos ? std::string_view() : text.substr(first);
+    for (const std::string_view prefix : {"$", "0x", "0X"}) {
+        if (rest.substr(0, prefix.size()) == prefix) {
+            const std::string_view digits = rest.substr(prefix.size());
+            // from_chars takes no sign for unsigned types: "$-1" is refused.
+            if (const auto bits = wholeNumber<std::uint32_t>(digits, 16))
+                return fromBitPattern(*bits);
             return std::nullopt;
-        std::uint64_t value = 0;
-        for (const char c : rest) {
-            const int digit = hexDigit(c);
-            if (digit < 0)
-                return std::nullopt;
-            value = value * 16 + std::uint64_t(digit);
-            if (value > 0xFFFFFFFFull)
-                return std::nullopt;
         }
-        return std::int32_t(std::uint32_t(value));
     }
-
-    bool negative = false;
-    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-        negative = rest[0] == '-';
+    // from_chars takes "-" but not "+"; a "+" must be followed by a digit.
+    if (!rest.empty() && rest[0] == '+') {
         rest.remove_prefix(1);
-    }
-    if (rest.empty())
-        return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : rest) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + std::uint64_t(c - '0');
-        if (value > 2147483648ull)
+        if (rest.empty() || rest[0] < '0' || rest[0] > '9')
             return std::nullopt;
     }
-    if (negative)
-        return std::int32_t(-std::int64_t(value));
-    if (value > 2147483647ull)
-        return std::nullopt;
-    return std::int32_t(value);
+    return wholeNumber<std::int32_t>(rest, 10);
 }
 
 inline std::string strictErrorModel(std::string_view text)
@@ -84,21 +69,27 @@ inline std::string strictErrorModel(std::string_view text)
 
 inline std::int32_t lenientModel(std::string_view text)
 {
-    std::size_t at = 0;
-    const auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    };
-    while (at < text.size() && space(text[at]))
-        ++at;
+    const std::size_t first = text.find_first_not_of(std::string_view(" \t\n\v\f\r"));
+    std::string_view rest =
+        first == std::string_view::npos ? std::string_view() : text.substr(first);
     bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
+    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+        negative = rest[0] == '-';
+        rest.remove_prefix(1);
     }
-    std::uint32_t value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = value * 10u + std::uint32_t(text[at] - '0');
-    return std::int32_t(negative ? 0u - value : value);
+    const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    // The digits nine at a time, the running value kept modulo 2^32.
+    std::uint64_t value = 0;
+    for (std::size_t at = 0; at < digits; at += 9) {
+        const std::string_view chunk = rest.substr(at, std::min<std::size_t>(9, digits - at));
+        std::uint64_t scale = 1;
+        for (std::size_t k = 0; k < chunk.size(); ++k)
+            scale *= 10;
+        value = (value * scale + *wholeNumber<std::uint64_t>(chunk, 10)) % TwoTo32;
+    }
+    if (negative)
+        value = (TwoTo32 - value) % TwoTo32;
+    return fromBitPattern(value);
 }
 
 } // namespace testing_support
