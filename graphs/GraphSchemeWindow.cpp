@@ -52,7 +52,7 @@ GraphSchemeWindow::GraphSchemeWindow(TForm1& form) : QWidget(&form, Qt::Window),
     m_view = new layout::SceneView(this);
     m_view->setObjectName(QStringLiteral("GraphSchemeView"));
     m_view->setAccessibleName(QStringLiteral("Схема графа"));
-    m_view->setFocusable([](const layout::SceneNode&) { return true; });
+    m_view->setFocusable([](const layout::SceneNode&) { return false; }); // nothing to press
     const auto add = [this, bar](const char* name, const QString& caption, auto command) {
         QAction* action = bar->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));

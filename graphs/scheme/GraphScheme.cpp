@@ -8,8 +8,10 @@ namespace graphs {
 namespace {
 
 constexpr double VertexSize = 30;
-constexpr double LongestEdge = 320; // points, for the heaviest weight
-constexpr double ShortestEdge = 50;
+// Edge lengths in points: the heaviest weight gets LongestEdge, a weight
+// near 0 ShortestEdge, so that light edges still leave room for the labels.
+constexpr double LongestEdge = 300;
+constexpr double ShortestEdge = 70;
 
 } // namespace
 
@@ -18,6 +20,7 @@ GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
     const int N = input.N;
     const auto at = [N](int i, int j) { return std::size_t(i) * std::size_t(N) + std::size_t(j); };
     std::int64_t heaviest = 0;
+    std::vector<std::int32_t> weights; // per edge
     bool plain = false;
     for (int i = 0; i < N; ++i) {
         layout::SceneNode node;
@@ -38,6 +41,7 @@ GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
                 edge.head = head;
                 edge.label = std::to_string(weight);
                 m_scene.edges.push_back(edge);
+                weights.push_back(weight);
                 heaviest = std::max(heaviest, std::int64_t(weight));
                 plain = plain || weight <= 0;
             };
@@ -55,11 +59,12 @@ GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
 
     layout::Graph graph;
     graph.nodes.assign(std::size_t(N), {VertexSize, VertexSize, layout::Shape::Ellipse});
-    for (const layout::SceneEdge& edge : m_scene.edges) {
+    for (std::size_t k = 0; k < m_scene.edges.size(); ++k) {
+        const layout::SceneEdge& edge = m_scene.edges[k];
         layout::Edge e{edge.from, edge.to, {}, 0};
         if (!plain) {
-            const double weight = std::stod(edge.label);
-            e.length = std::max(ShortestEdge, LongestEdge * weight / double(heaviest));
+            const double weight = weights[k];
+            e.length = ShortestEdge + (LongestEdge - ShortestEdge) * weight / double(heaviest);
         }
         graph.edges.push_back(e);
     }
