@@ -6,7 +6,8 @@
 //   - how long an Escape key press takes to end the run (median, 99th
 //     percentile), the key delivered through the window system: XTest under
 //     X11, a posted key event on the offscreen platform;
-//   - the longest time the marks grid went without a repaint during a run.
+//   - the longest time the marks grid went without a repaint during a run;
+//   - the F9 rate again with "Схема сети" open and drawing every update.
 // Prints a table of "metric <tab> value <tab> unit".
 
 #include "app/Descriptions.h"
@@ -236,6 +237,37 @@ int main(int argc, char** argv)
         }
     }
 
+    // F9 with the net drawing open beside the window, alternating with the
+    // model again.
+    std::vector<double> drawnModelRates;
+    std::vector<double> drawnRunRates;
+    int drawingPaints = 0;
+    if (auto* scheme = window.findChild<QAction*>(QStringLiteral("mNetScheme"))) {
+        scheme->trigger();
+        QWidget* drawing = window.findChild<QWidget*>(QStringLiteral("NetSchemeView"));
+        PaintClock drawingClock;
+        if (drawing)
+            drawing->installEventFilter(&drawingClock);
+        for (int i = 0; i < 50; ++i) {
+            platform::Application::processMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int round = 0; round < 3; ++round) {
+            drawnModelRates.push_back(modelSweepsPerSecond(description, seconds));
+            create->trigger();
+            hold->setChecked(false);
+            drawingClock.paints.clear();
+            QTimer::singleShot(int(seconds * 1000), &window, [&] { panel.requestStop(); });
+            const auto began = Clock::now();
+            start->trigger();
+            const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+            drawnRunRates.push_back(double(panel.net()->RunCounts[0]) / elapsed);
+            drawingPaints = std::max(drawingPaints, int(drawingClock.paints.size()));
+        }
+        if (drawing)
+            drawing->removeEventFilter(&drawingClock);
+    }
+
     const double model = median(modelRates);
     const double run = median(runRates);
     std::printf("metric\tvalue\tunit\n");
@@ -246,5 +278,11 @@ int main(int argc, char** argv)
     std::printf("escape_latency_p50\t%.2f\tms (%s)\n", median(latencies), escape.how());
     std::printf("escape_latency_p99\t%.2f\tms (target <= 20)\n", percentile(latencies, 0.99));
     std::printf("grid_longest_without_paint\t%.2f\tms (target <= 50)\n", longestWithoutPaint);
+    if (!drawnRunRates.empty()) {
+        std::printf("f9_sweeps_drawing_open\t%.0f\tsweeps/s\n", median(drawnRunRates));
+        std::printf("f9_to_model_drawing_open\t%.3f\tratio (target >= 0.5)\n",
+                    median(drawnRunRates) / median(drawnModelRates));
+        std::printf("drawing_paints_per_run\t%d\tpaints in %.0f s\n", drawingPaints, seconds);
+    }
     return 0;
 }

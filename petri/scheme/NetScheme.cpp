@@ -11,9 +11,17 @@ constexpr double PlaceSize = 30;
 constexpr double BarWidth = 10;
 constexpr double BarHeight = 34;
 
+// Appended rather than "P" + ..., which g++ 12 warns about wrongly (-Wrestrict).
+std::string prefixed(const char* prefix, std::int64_t number)
+{
+    std::string text(prefix);
+    text += std::to_string(number);
+    return text;
+}
+
 std::string placeName(int p)
 {
-    return "P" + std::to_string(p + 1);
+    return prefixed("P", p + 1);
 }
 
 } // namespace
@@ -61,7 +69,7 @@ NetScheme::NetScheme(const DmManager& net) : m_places(net.PosCount), m_transitio
                     edge.head = layout::Head::Circle;
                     const std::int64_t threshold = -std::int64_t(in);
                     if (threshold != 1)
-                        edge.label = "<" + std::to_string(threshold);
+                        edge.label = prefixed("<", threshold);
                 }
                 m_scene.edges.push_back(edge);
             }
