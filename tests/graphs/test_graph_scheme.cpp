@@ -99,6 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"Single", {{0}}, {}, "neato"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(GraphScheme, EqualMediansGoToTheLowestNumber)
+{
+    // A triangle with equal sides: every combined median is 4; the log names
+    // vertex 1, and so does the drawing.
+    graphs::GraphScheme scheme(square({{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}));
+    scheme.showMedians({4, 4, 4});
+    EXPECT_TRUE(scheme.scene().nodes[0].highlighted);
+    EXPECT_FALSE(scheme.scene().nodes[1].highlighted);
+    EXPECT_FALSE(scheme.scene().nodes[2].highlighted);
+    EXPECT_EQ(scheme.scene().nodes[2].note, "k=1 m=4");
+}
+
 TEST(GraphScheme, HeavierEdgesAreLonger)
 {
     // A path 1 - 2 - 3 with weights 1 and 100.
