@@ -108,6 +108,51 @@ void labelRoutes(const Graph& graph, Result& result)
     }
 }
 
+// The edges that close a cycle, found by a depth-first walk in node order.
+// dot would turn them round itself, but Graphviz 2.43 then keeps a little
+// memory for good; turned round here, the graph it sees has no cycle.
+std::vector<char> backEdges(const Graph& graph)
+{
+    const std::size_t count = graph.nodes.size();
+    std::vector<std::vector<std::size_t>> out(count);
+    for (std::size_t k = 0; k < graph.edges.size(); ++k)
+        out[std::size_t(graph.edges[k].from)].push_back(k);
+    enum : char
+    {
+        Unseen,
+        OnPath,
+        Done
+    };
+    std::vector<char> state(count, Unseen);
+    std::vector<char> back(graph.edges.size(), 0);
+    std::vector<std::pair<std::size_t, std::size_t>> path; // node, next edge to follow
+    for (std::size_t root = 0; root < count; ++root) {
+        if (state[root] != Unseen)
+            continue;
+        state[root] = OnPath;
+        path.push_back({root, 0});
+        while (!path.empty()) {
+            auto& [node, next] = path.back();
+            if (next == out[node].size()) {
+                state[node] = Done;
+                path.pop_back();
+                continue;
+            }
+            const std::size_t k = out[node][next++];
+            const std::size_t to = std::size_t(graph.edges[k].to);
+            if (to == node)
+                continue; // a loop stays as it is
+            if (state[to] == OnPath)
+                back[k] = 1;
+            else if (state[to] == Unseen) {
+                state[to] = OnPath;
+                path.push_back({to, 0});
+            }
+        }
+    }
+    return back;
+}
+
 struct GraphCloser
 {
     void operator()(Agraph_t* g) const { agclose(g); }
@@ -124,6 +169,14 @@ Result computeLayout(const Graph& graph, std::string_view engine)
             result.error = "edge end out of range";
             return result;
         }
+    }
+    // Refused before Graphviz sees it: its own refusal lists the engines it
+    // knows and keeps that list's memory.
+    static constexpr std::string_view engines[] = {"dot",   "neato", "fdp",   "sfdp",
+                                                   "twopi", "circo", "osage", "patchwork"};
+    if (std::find(std::begin(engines), std::end(engines), engine) == std::end(engines)) {
+        result.error = "unknown layout engine \"" + std::string(engine) + "\"";
+        return result;
     }
     GVC_t* gvc = context();
     if (!gvc) {
@@ -166,13 +219,17 @@ Result computeLayout(const Graph& graph, std::string_view engine)
         set(n, "height", inches(node.height));
         nodes[std::size_t(i)] = n;
     }
+    const std::vector<char> turned =
+        engine == "dot" ? backEdges(graph) : std::vector<char>(graph.edges.size(), 0);
     std::vector<Agedge_t*> edges;
     edges.reserve(graph.edges.size());
     for (std::size_t k = 0; k < graph.edges.size(); ++k) {
         const Edge& edge = graph.edges[k];
         // Named edges, so that two arcs between the same pair stay two.
         const std::string name = "e" + std::to_string(k);
-        Agedge_t* e = agedge(g.get(), nodes[std::size_t(edge.from)], nodes[std::size_t(edge.to)],
+        const bool turn = turned[k] != 0;
+        Agedge_t* e = agedge(g.get(), nodes[std::size_t(turn ? edge.to : edge.from)],
+                             nodes[std::size_t(turn ? edge.from : edge.to)],
                              const_cast<char*>(name.c_str()), 1);
         // No arrow heads: the route then runs from outline to outline and the
         // caller draws its own heads.
@@ -211,13 +268,16 @@ Result computeLayout(const Graph& graph, std::string_view engine)
     }
     placeUnlinked(graph, linked, result);
     result.edges.reserve(edges.size());
-    for (Agedge_t* e : edges) {
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        Agedge_t* e = edges[k];
         EdgeRoute route;
         if (const splines* spl = ED_spl(e); spl && spl->size > 0) {
             const bezier& piece = spl->list[0];
             for (int i = 0; i < piece.size; ++i)
                 route.points.push_back(place(piece.list[i]));
         }
+        if (turned[k])
+            std::reverse(route.points.begin(), route.points.end());
         if (const textlabel_t* label = ED_label(e); engineLabels && label && label->set) {
             route.hasLabel = true;
             route.label = place(label->pos);
