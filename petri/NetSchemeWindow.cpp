@@ -126,6 +126,16 @@ void NetSchemeWindow::follow()
         m_plot->update();
 }
 
+void NetSchemeWindow::showEvent(QShowEvent* event)
+{
+    // While hidden only the history followed the net.
+    if (m_scheme && m_panel.net()) {
+        m_scheme->follow(*m_panel.net());
+        m_view->setScene(m_scheme->scene(), false);
+    }
+    QWidget::showEvent(event);
+}
+
 void NetSchemeWindow::fireNode(int node)
 {
     if (!m_scheme || !m_panel.net())

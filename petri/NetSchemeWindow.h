@@ -44,6 +44,9 @@ public:
     // Presses the ">>" button of the transition drawn as `node`.
     void fireNode(int node);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
     void follow();

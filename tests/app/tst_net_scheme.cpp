@@ -127,6 +127,14 @@ private slots:
         QCOMPARE(node(scheme, 3).text, std::string("10"));
         QCOMPARE(scheme->history().steps().size(), std::size_t(2));
 
+        // Closed, it catches up when shown again.
+        scheme->close();
+        action("mNetCycle")->trigger();
+        QCOMPARE(shownMarks(), (Marking{0, 7, 9, 14, 0}));
+        openScheme();
+        QCOMPARE(node(scheme, 3).text, std::string("14"));
+        QCOMPARE(scheme->history().steps().size(), std::size_t(3));
+
         // Another net replaces the drawing; a refused one empties it.
         window->editor()->setPlainText(NeverEnding);
         build();
