@@ -210,7 +210,7 @@ Result computeLayout(const Graph& graph, std::string_view engine)
         if (!linked[std::size_t(i)])
             continue;
         const Node& node = graph.nodes[std::size_t(i)];
-        const std::string name = "n" + std::to_string(i);
+        const std::string name = std::string("n").append(std::to_string(i));
         Agnode_t* n = agnode(g.get(), const_cast<char*>(name.c_str()), 1);
         set(n, "shape", node.shape == Shape::Box ? "box" : "ellipse");
         set(n, "fixedsize", "true");
@@ -226,7 +226,7 @@ Result computeLayout(const Graph& graph, std::string_view engine)
     for (std::size_t k = 0; k < graph.edges.size(); ++k) {
         const Edge& edge = graph.edges[k];
         // Named edges, so that two arcs between the same pair stay two.
-        const std::string name = "e" + std::to_string(k);
+        const std::string name = std::string("e").append(std::to_string(k));
         const bool turn = turned[k] != 0;
         Agedge_t* e = agedge(g.get(), nodes[std::size_t(turn ? edge.to : edge.from)],
                              nodes[std::size_t(turn ? edge.from : edge.to)],

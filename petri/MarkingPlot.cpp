@@ -5,6 +5,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace petri {
 
@@ -96,19 +98,43 @@ void PlotPainter::paint(QPainter& painter, const QRectF& area) const
     painter.drawText(QRectF(plot.left(), plot.bottom() + 2 + line, plot.width(), line),
                      Qt::AlignHCenter, QStringLiteral("срабатываний переходов"));
 
-    // Many more steps than pixels: each place's line is drawn through every
-    // step all the same; QPainterPath copes with 10 000 points.
+    // Many more steps than pixels: per pixel column only the lowest and the
+    // highest count are drawn, so a repaint costs the same for 100 steps or
+    // 10 000 and never holds a continuous run up.
     for (int p = 0; p < places; ++p) {
         QPainterPath path;
         bool first = true;
-        for (const auto& step : steps) {
-            const QPointF at(mapX(double(step.firings)), mapY(step.tokens[std::size_t(p)]));
+        const auto to = [&](double x, double tokens) {
+            const QPointF at(x, mapY(tokens));
             if (first)
                 path.moveTo(at);
             else
                 path.lineTo(at);
             first = false;
+        };
+        long column = LONG_MIN;
+        std::int32_t low = 0, high = 0, last = 0;
+        for (const auto& step : steps) {
+            const double x = mapX(double(step.firings));
+            const std::int32_t tokens = step.tokens[std::size_t(p)];
+            const long here = long(std::floor(x));
+            if (here != column) {
+                if (column != LONG_MIN) {
+                    to(double(column), low);
+                    to(double(column), high);
+                    to(double(column), last);
+                }
+                column = here;
+                low = high = tokens;
+            }
+            low = std::min(low, tokens);
+            high = std::max(high, tokens);
+            last = tokens;
         }
+        const double end = mapX(double(steps.back().firings));
+        to(end, low);
+        to(end, high);
+        to(end, last);
         painter.setPen(QPen(placeColour(p), 1.6));
         painter.setBrush(Qt::NoBrush);
         if (steps.size() == 1)

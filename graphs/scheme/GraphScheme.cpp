@@ -121,13 +121,13 @@ void GraphScheme::writeNotes(const std::vector<std::int32_t>* combined)
 {
     for (layout::SceneNode& node : m_scene.nodes) {
         const std::size_t i = std::size_t(node.index);
-        node.note = "k=" + std::to_string(m_input.coeffs[i]);
+        node.note = std::string("k=").append(std::to_string(m_input.coeffs[i]));
         if (combined)
-            node.note += " m=" + std::to_string((*combined)[i]);
-        node.accessibleName = "Вершина " + std::to_string(i + 1) + ", коэффициент " +
-                              std::to_string(m_input.coeffs[i]);
+            node.note += std::string(" m=").append(std::to_string((*combined)[i]));
+        node.accessibleName = std::string("Вершина ").append(std::to_string(i + 1)) +
+                              ", коэффициент " + std::to_string(m_input.coeffs[i]);
         if (combined)
-            node.accessibleName += ", медиана " + std::to_string((*combined)[i]);
+            node.accessibleName += std::string(", медиана ").append(std::to_string((*combined)[i]));
     }
 }
 
@@ -149,7 +149,8 @@ void GraphScheme::showSpanningTree(const std::vector<std::int32_t>& edgeState, s
         return;
     for (layout::SceneEdge& edge : m_scene.edges)
         edge.highlighted = edgeState[std::size_t(edge.from) * N + std::size_t(edge.to)] == 1;
-    m_scene.caption = "Остов по Краскалу, суммарный вес " + std::to_string(total);
+    m_scene.caption =
+        std::string("Остов по Краскалу, суммарный вес ").append(std::to_string(total));
 }
 
 void GraphScheme::showMedians(const std::vector<std::int32_t>& combined)
@@ -164,8 +165,8 @@ void GraphScheme::showMedians(const std::vector<std::int32_t>& combined)
             best = i;
     m_scene.nodes[best].highlighted = true;
     writeNotes(&combined);
-    m_scene.caption = "Медиана: вершина " + std::to_string(best + 1) + ", сумма " +
-                      std::to_string(combined[best]);
+    m_scene.caption = std::string("Медиана: вершина ").append(std::to_string(best + 1)) +
+                      ", сумма " + std::to_string(combined[best]);
 }
 
 } // namespace graphs

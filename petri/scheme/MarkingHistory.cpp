@@ -61,7 +61,7 @@ std::string MarkingHistory::csv() const
 {
     std::string text = "шаг,срабатываний";
     for (int p = 0; p < m_places; ++p)
-        text += ",P" + std::to_string(p + 1);
+        text += std::string(",P").append(std::to_string(p + 1));
     text += '\n';
     for (const Step& step : m_steps) {
         text += std::to_string(step.number) + ',' + std::to_string(step.firings);

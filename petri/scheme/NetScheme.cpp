@@ -133,16 +133,18 @@ void NetScheme::follow(const DmManager& net)
             node.dots = 0;
             node.text = std::to_string(tokens);
         }
-        node.accessibleName = "Позиция " + placeName(p) + ", фишек: " + std::to_string(tokens);
+        node.accessibleName =
+            "Позиция " + placeName(p) + std::string(", фишек: ").append(std::to_string(tokens));
     }
     for (int t = 0; t < m_transitions; ++t) {
         layout::SceneNode& node = m_scene.nodes[std::size_t(transitionNode(t))];
         const bool open = net.Pers[std::size_t(t)].Open;
         node.highlighted = open;
         node.clickable = open;
-        node.accessibleName = "Переход " + std::to_string(t + 1) +
-                              (open ? ", открыт" : ", закрыт") +
-                              ", срабатываний: " + std::to_string(net.RunCounts[std::size_t(t)]);
+        node.accessibleName =
+            std::string("Переход ").append(std::to_string(t + 1)) +
+            (open ? ", открыт" : ", закрыт") +
+            std::string(", срабатываний: ").append(std::to_string(net.RunCounts[std::size_t(t)]));
     }
 }
 

@@ -227,11 +227,12 @@ TEST_P(GraphSchemeSizes, MedianVertexHighlightedAndEveryMedianShown)
     for (std::size_t i = 0; i < std::size_t(N); ++i) {
         const auto& node = scheme.scene().nodes[i];
         EXPECT_EQ(node.highlighted, i == best) << "vertex " << i + 1;
-        EXPECT_EQ(node.note,
-                  "k=" + std::to_string(input.coeffs[i]) + " m=" + std::to_string(combined[i]));
+        EXPECT_EQ(node.note, std::string("k=").append(std::to_string(input.coeffs[i])) +
+                                 std::string(" m=").append(std::to_string(combined[i])));
     }
-    EXPECT_EQ(scheme.scene().caption, "Медиана: вершина " + std::to_string(best + 1) + ", сумма " +
-                                          std::to_string(combined[best]));
+    EXPECT_EQ(scheme.scene().caption,
+              std::string("Медиана: вершина ").append(std::to_string(best + 1)) + ", сумма " +
+                  std::to_string(combined[best]));
 }
 
 TEST_P(GraphSchemeSizes, VerticesDoNotOverlap)

@@ -76,7 +76,8 @@ TEST_P(NetSchemeExamples, ArcsHeadsLabelsAndOpenMarks)
     ASSERT_EQ(scene.nodes.size(), std::size_t(expected.places + expected.transitions));
     for (int p = 0; p < expected.places; ++p) {
         EXPECT_EQ(scene.nodes[std::size_t(p)].kind, layout::ItemKind::Place);
-        EXPECT_EQ(scene.nodes[std::size_t(p)].label, "P" + std::to_string(p + 1));
+        EXPECT_EQ(scene.nodes[std::size_t(p)].label,
+                  std::string("P").append(std::to_string(p + 1)));
     }
     for (int t = 0; t < expected.transitions; ++t) {
         const auto& node = scene.nodes[std::size_t(scheme.transitionNode(t))];
@@ -188,7 +189,8 @@ TEST_P(NetSchemeTokens, DotsForAFewANumberBeyond)
     const layout::SceneNode& place = scheme.scene().nodes[0];
     EXPECT_EQ(place.dots, c.dots);
     EXPECT_EQ(place.text, c.text);
-    EXPECT_EQ(place.accessibleName, "Позиция P1, фишек: " + std::to_string(c.tokens));
+    EXPECT_EQ(place.accessibleName,
+              std::string("Позиция P1, фишек: ").append(std::to_string(c.tokens)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tokens, NetSchemeTokens,
