@@ -74,7 +74,7 @@ struct Result
 };
 
 // Never throws for a refusal (unknown engine, bad edge end): ok is false and
-// error says why.
+// error says why. Graphviz is not reentrant: call from one thread at a time.
 Result computeLayout(const Graph& graph, std::string_view engine);
 
 } // namespace layout
