@@ -14,6 +14,7 @@
 #include "platform/core/IntText.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -86,7 +87,16 @@ GraphSchemeWindow::GraphSchemeWindow(TForm1& form) : QWidget(&form, Qt::Window),
     if (auto* median = form.findChild<QPushButton*>(QStringLiteral("Median")))
         connect(median, &QPushButton::clicked, this,
                 [this] { platform::Application::run([this] { showMedians(); }); });
+    // The drawing belongs to the graph window: it goes when that one closes.
+    form.installEventFilter(this);
     followMatrix();
+}
+
+bool GraphSchemeWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_form && event->type() == QEvent::Hide)
+        hide();
+    return QWidget::eventFilter(watched, event);
 }
 
 GraphInput GraphSchemeWindow::readInput() const

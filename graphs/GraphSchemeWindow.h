@@ -41,6 +41,7 @@ public:
     static constexpr int CheckMs = 400; // how often the cells are compared
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -93,6 +93,9 @@ private slots:
         QVERIFY(scheme->parentWidget() == form.get());
         openScheme();
         QCOMPARE(form->findChildren<graphs::GraphSchemeWindow*>().size(), 1);
+        // It closes with the graph window.
+        form->hide();
+        QVERIFY(!scheme->isVisible());
     }
 
     void usableWhileTheGraphWindowIsModal()
