@@ -6,7 +6,9 @@
 //   - how long an Escape key press takes to end the run (median, 99th
 //     percentile), the key delivered through the window system: XTest under
 //     X11, a posted key event on the offscreen platform;
-//   - the longest time the marks grid went without a repaint during a run.
+//   - the longest time the marks grid went without a repaint during a run;
+//   - the F9 rate again with "Схема сети" open, on its drawing and on its
+//     plot of the marking, and how often that one was repainted.
 // Prints a table of "metric <tab> value <tab> unit".
 
 #include "app/Descriptions.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -236,6 +239,48 @@ int main(int argc, char** argv)
         }
     }
 
+    // F9 with the net drawing open beside the window, first on its drawing
+    // tab, then on its plot tab, alternating with the model again.
+    struct DrawnRates
+    {
+        std::vector<double> model, run;
+        int paints = 0;
+    };
+    const auto runWithDrawing = [&](const QString& shown, int tab) {
+        DrawnRates rates;
+        QWidget* drawing = window.findChild<QWidget*>(shown);
+        if (auto* tabs = window.findChild<QTabWidget*>())
+            tabs->setCurrentIndex(tab);
+        PaintClock drawingClock;
+        if (drawing)
+            drawing->installEventFilter(&drawingClock);
+        for (int i = 0; i < 50; ++i) {
+            platform::Application::processMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int round = 0; round < 3; ++round) {
+            rates.model.push_back(modelSweepsPerSecond(description, seconds));
+            create->trigger();
+            hold->setChecked(false);
+            drawingClock.paints.clear();
+            QTimer::singleShot(int(seconds * 1000), &window, [&] { panel.requestStop(); });
+            const auto began = Clock::now();
+            start->trigger();
+            const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+            rates.run.push_back(double(panel.net()->RunCounts[0]) / elapsed);
+            rates.paints = std::max(rates.paints, int(drawingClock.paints.size()));
+        }
+        if (drawing)
+            drawing->removeEventFilter(&drawingClock);
+        return rates;
+    };
+    DrawnRates drawn, plotted;
+    if (auto* scheme = window.findChild<QAction*>(QStringLiteral("mNetScheme"))) {
+        scheme->trigger();
+        drawn = runWithDrawing(QStringLiteral("NetSchemeView"), 0);
+        plotted = runWithDrawing(QStringLiteral("MarkingPlot"), 1);
+    }
+
     const double model = median(modelRates);
     const double run = median(runRates);
     std::printf("metric\tvalue\tunit\n");
@@ -246,5 +291,14 @@ int main(int argc, char** argv)
     std::printf("escape_latency_p50\t%.2f\tms (%s)\n", median(latencies), escape.how());
     std::printf("escape_latency_p99\t%.2f\tms (target <= 20)\n", percentile(latencies, 0.99));
     std::printf("grid_longest_without_paint\t%.2f\tms (target <= 50)\n", longestWithoutPaint);
+    for (const auto& [name, rates] :
+         {std::pair{"drawing_open", &drawn}, std::pair{"plot_open", &plotted}}) {
+        if (rates->run.empty())
+            continue;
+        std::printf("f9_sweeps_%s\t%.0f\tsweeps/s\n", name, median(rates->run));
+        std::printf("f9_to_model_%s\t%.3f\tratio (target >= 0.5)\n", name,
+                    median(rates->run) / median(rates->model));
+        std::printf("%s_paints_per_run\t%d\tpaints in %.0f s\n", name, rates->paints, seconds);
+    }
     return 0;
 }

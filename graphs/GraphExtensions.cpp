@@ -1,5 +1,6 @@
 #include "graphs/GraphExtensions.h"
 
+#include "graphs/GraphSchemeWindow.h"
 #include "graphs/MatrixFiles.h"
 #include "graphs/TForm1.h"
 
@@ -7,6 +8,7 @@ namespace graphs {
 
 void installGraphExtensions(TForm1& window)
 {
+    installGraphScheme(window);
     installMatrixFiles(window);
 }
 

@@ -347,4 +347,14 @@ void TForm1::KraskalClick(QObject*)
     appendLines(SpanningTreeLines(graph));
 }
 
+std::string TForm1::distanceText(int i, int j) const
+{
+    return SG1->cell(j + 1, i + 1).toStdString();
+}
+
+std::string TForm1::coefficientText(int i) const
+{
+    return SG2->cell(0, i).toStdString();
+}
+
 } // namespace graphs

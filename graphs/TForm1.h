@@ -57,6 +57,10 @@ public:
     platform::SpinEdit* vertexCount() const { return SEdit1; }
     platform::Memo* log() const { return Memo1; }
     QCheckBox* autoFill() const { return AutoBox; }
+    // The texts the calculations read: the distance in row i, column j, and
+    // vertex i's coefficient (both from 0).
+    std::string distanceText(int i, int j) const;
+    std::string coefficientText(int i) const;
 
     static constexpr QSize ClientSize{533, 326};
     static constexpr QSize MinimumOuterSize{490, 360};

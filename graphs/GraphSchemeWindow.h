@@ -1,0 +1,61 @@
+#pragma once
+// "Схема графа": a window beside the graph window (its child, so it stays
+// usable while the graph window is modal) that draws the graph of the matrix.
+// It reads the cells through TForm1's accessors, lays the graph out again when
+// they or the vertex count change (checked while the window is shown), and
+// lays the results of "Медианы" and "Краскала" over the drawing, computed by
+// the same core functions from the same cells.
+
+#include "graphs/scheme/GraphScheme.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QTimer;
+
+namespace layout {
+class SceneView;
+}
+
+namespace graphs {
+
+class TForm1;
+
+class GraphSchemeWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit GraphSchemeWindow(TForm1& form);
+
+    layout::SceneView* view() const { return m_view; }
+    const GraphScheme* scheme() const { return m_scheme.get(); }
+
+    // Reads the cells; lays the graph out again when they changed.
+    void followMatrix();
+    void showSpanningTree();
+    void showMedians();
+
+    static constexpr int CheckMs = 400; // how often the cells are compared
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    GraphInput readInput() const;
+    void present();
+
+    TForm1& m_form;
+    std::unique_ptr<GraphScheme> m_scheme;
+    layout::SceneView* m_view = nullptr;
+    QTimer* m_check = nullptr;
+};
+
+// Appends "Схема графа…" to the context menus of the matrix and of the log.
+QAction* installGraphScheme(TForm1& form);
+
+} // namespace graphs

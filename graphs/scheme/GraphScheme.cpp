@@ -1,0 +1,172 @@
+#include "graphs/scheme/GraphScheme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace graphs {
+
+namespace {
+
+constexpr double VertexSize = 30;
+// Edge lengths in points: the heaviest weight gets LongestEdge, a weight
+// near 0 ShortestEdge, so that light edges still leave room for the labels.
+constexpr double LongestEdge = 300;
+constexpr double ShortestEdge = 70;
+
+} // namespace
+
+GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
+{
+    const int N = input.N;
+    const auto at = [N](int i, int j) { return std::size_t(i) * std::size_t(N) + std::size_t(j); };
+    std::int64_t heaviest = 0;
+    std::vector<std::int32_t> weights; // per edge
+    bool plain = false;
+    for (int i = 0; i < N; ++i) {
+        layout::SceneNode node;
+        node.kind = layout::ItemKind::Vertex;
+        node.index = i;
+        node.width = node.height = VertexSize;
+        node.text = std::to_string(i + 1);
+        m_scene.nodes.push_back(node);
+    }
+    for (int i = 0; i < N; ++i) {
+        for (int j = i + 1; j < N; ++j) {
+            const std::int32_t a = input.dist[at(i, j)];
+            const std::int32_t b = input.dist[at(j, i)];
+            const auto add = [&](int from, int to, std::int32_t weight, layout::Head head) {
+                layout::SceneEdge edge;
+                edge.from = from;
+                edge.to = to;
+                edge.head = head;
+                edge.label = std::to_string(weight);
+                m_scene.edges.push_back(edge);
+                weights.push_back(weight);
+                heaviest = std::max(heaviest, std::int64_t(weight));
+                plain = plain || weight <= 0;
+            };
+            if (a == b) {
+                if (a != 0)
+                    add(i, j, a, layout::Head::None);
+                continue;
+            }
+            if (a != 0)
+                add(i, j, a, layout::Head::Arrow);
+            if (b != 0)
+                add(j, i, b, layout::Head::Arrow);
+        }
+    }
+
+    layout::Graph graph;
+    graph.nodes.assign(std::size_t(N), {VertexSize, VertexSize, layout::Shape::Ellipse});
+    for (std::size_t k = 0; k < m_scene.edges.size(); ++k) {
+        const layout::SceneEdge& edge = m_scene.edges[k];
+        layout::Edge e{edge.from, edge.to, {}, 0};
+        if (!plain) {
+            const double weight = weights[k];
+            e.length = ShortestEdge + (LongestEdge - ShortestEdge) * weight / double(heaviest);
+        }
+        graph.edges.push_back(e);
+    }
+    const layout::Result laid = layout::computeLayout(graph, "neato");
+    if (laid.ok) {
+        m_placement = plain ? "plain" : "neato";
+        for (int i = 0; i < N; ++i)
+            m_scene.nodes[std::size_t(i)].centre = laid.nodes[std::size_t(i)].centre;
+        m_scene.width = laid.width;
+        m_scene.height = laid.height;
+    } else {
+        m_placement = "grid";
+        const int side = std::max(1, int(std::ceil(std::sqrt(double(N)))));
+        for (int i = 0; i < N; ++i)
+            m_scene.nodes[std::size_t(i)].centre = {30.0 + 80.0 * (i % side),
+                                                    30.0 + 80.0 * (i / side)};
+        m_scene.width = 80.0 * side;
+        m_scene.height = 80.0 * ((N + side - 1) / side);
+    }
+    // Room under the lowest vertex for its note.
+    m_scene.height += 14;
+    routeEdges();
+    clearResults();
+}
+
+void GraphScheme::routeEdges()
+{
+    // Straight lines from outline to outline; the two arrows of a pair are set
+    // apart so that both and their weights can be read.
+    const double radius = VertexSize / 2;
+    for (layout::SceneEdge& edge : m_scene.edges) {
+        const layout::Point a = m_scene.nodes[std::size_t(edge.from)].centre;
+        const layout::Point b = m_scene.nodes[std::size_t(edge.to)].centre;
+        double dx = b.x - a.x;
+        double dy = b.y - a.y;
+        const double length = std::max(1e-6, std::hypot(dx, dy));
+        dx /= length;
+        dy /= length;
+        const double shift = edge.head == layout::Head::Arrow ? 4.0 : 0.0;
+        const double nx = -dy * shift;
+        const double ny = dx * shift;
+        const layout::Point start{a.x + dx * radius + nx, a.y + dy * radius + ny};
+        const layout::Point end{b.x - dx * radius + nx, b.y - dy * radius + ny};
+        edge.points = {start, start, end, end};
+        // The weight sits nearer the arrow's tail, on its own side.
+        const double along = edge.head == layout::Head::Arrow ? 0.35 : 0.5;
+        const double side = edge.head == layout::Head::Arrow ? 3.0 : 0.0;
+        edge.labelAt = {start.x + (end.x - start.x) * along + nx * side,
+                        start.y + (end.y - start.y) * along + ny * side};
+    }
+}
+
+void GraphScheme::writeNotes(const std::vector<std::int32_t>* combined)
+{
+    for (layout::SceneNode& node : m_scene.nodes) {
+        const std::size_t i = std::size_t(node.index);
+        node.note = std::string("k=").append(std::to_string(m_input.coeffs[i]));
+        if (combined)
+            node.note += std::string(" m=").append(std::to_string((*combined)[i]));
+        node.accessibleName = std::string("Вершина ").append(std::to_string(i + 1)) +
+                              ", коэффициент " + std::to_string(m_input.coeffs[i]);
+        if (combined)
+            node.accessibleName += std::string(", медиана ").append(std::to_string((*combined)[i]));
+    }
+}
+
+void GraphScheme::clearResults()
+{
+    for (layout::SceneNode& node : m_scene.nodes)
+        node.highlighted = false;
+    for (layout::SceneEdge& edge : m_scene.edges)
+        edge.highlighted = false;
+    m_scene.caption.clear();
+    writeNotes(nullptr);
+}
+
+void GraphScheme::showSpanningTree(const std::vector<std::int32_t>& edgeState, std::int32_t total)
+{
+    clearResults();
+    const std::size_t N = std::size_t(m_input.N);
+    if (edgeState.size() < N * N)
+        return;
+    for (layout::SceneEdge& edge : m_scene.edges)
+        edge.highlighted = edgeState[std::size_t(edge.from) * N + std::size_t(edge.to)] == 1;
+    m_scene.caption =
+        std::string("Остов по Краскалу, суммарный вес ").append(std::to_string(total));
+}
+
+void GraphScheme::showMedians(const std::vector<std::int32_t>& combined)
+{
+    clearResults();
+    if (combined.size() < std::size_t(m_input.N) || m_input.N == 0)
+        return;
+    // The lowest number among equal minima, as the log names it.
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < std::size_t(m_input.N); ++i)
+        if (combined[i] < combined[best])
+            best = i;
+    m_scene.nodes[best].highlighted = true;
+    writeNotes(&combined);
+    m_scene.caption = std::string("Медиана: вершина ").append(std::to_string(best + 1)) +
+                      ", сумма " + std::to_string(combined[best]);
+}
+
+} // namespace graphs

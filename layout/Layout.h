@@ -1,0 +1,80 @@
+#pragma once
+// Graph layout by Graphviz, behind a plain C++ interface so that callers link
+// neither Graphviz nor Qt. Data flow: the caller describes nodes (size, shape)
+// and edges (ends, label, preferred length), names an engine ("dot" for
+// layered drawings, "neato" for spring drawings that honour edge lengths),
+// and gets back every node's centre, every edge's spline and every label's
+// place, in points with the origin at the top left and y growing downwards.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace layout {
+
+enum class Shape
+{
+    Ellipse,
+    Box
+};
+
+struct Node
+{
+    double width = 36;  // points
+    double height = 36; // points
+    Shape shape = Shape::Ellipse;
+};
+
+struct Edge
+{
+    int from = 0;
+    int to = 0;
+    std::string label; // ASCII; empty: no label
+    double length = 0; // preferred length in points for neato; 0: the engine's own
+};
+
+struct Graph
+{
+    std::vector<Node> nodes;
+    std::vector<Edge> edges;
+    bool leftToRight = false; // dot: ranks from left to right instead of top down
+};
+
+struct Point
+{
+    double x = 0;
+    double y = 0;
+};
+
+struct NodePlace
+{
+    Point centre;
+    double width = 0;
+    double height = 0;
+};
+
+struct EdgeRoute
+{
+    // A cubic Bézier chain: the start point, then three points per piece
+    // (two controls and the end). The first and last points touch the nodes'
+    // outlines, so an arrow head drawn at the end meets its node.
+    std::vector<Point> points;
+    bool hasLabel = false;
+    Point label; // the label's centre
+};
+
+struct Result
+{
+    bool ok = false;
+    std::string error; // why there is no layout when !ok
+    std::vector<NodePlace> nodes;
+    std::vector<EdgeRoute> edges; // in the order of Graph::edges
+    double width = 0;             // the bounding box, from (0, 0)
+    double height = 0;
+};
+
+// Never throws for a refusal (unknown engine, bad edge end): ok is false and
+// error says why. Graphviz is not reentrant: call from one thread at a time.
+Result computeLayout(const Graph& graph, std::string_view engine);
+
+} // namespace layout

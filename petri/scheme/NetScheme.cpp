@@ -1,0 +1,151 @@
+#include "petri/scheme/NetScheme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace petri {
+
+namespace {
+
+constexpr double PlaceSize = 30;
+constexpr double BarWidth = 10;
+constexpr double BarHeight = 34;
+
+// Appended rather than "P" + ..., which g++ 12 warns about wrongly (-Wrestrict).
+std::string prefixed(const char* prefix, std::int64_t number)
+{
+    std::string text(prefix);
+    text += std::to_string(number);
+    return text;
+}
+
+std::string placeName(int p)
+{
+    return prefixed("P", p + 1);
+}
+
+} // namespace
+
+NetScheme::NetScheme(const DmManager& net) : m_places(net.PosCount), m_transitions(net.PerCount)
+{
+    layout::Graph graph;
+    graph.leftToRight = true;
+    for (int p = 0; p < m_places; ++p) {
+        layout::SceneNode node;
+        node.kind = layout::ItemKind::Place;
+        node.index = p;
+        node.width = node.height = PlaceSize;
+        node.label = placeName(p);
+        m_scene.nodes.push_back(node);
+        graph.nodes.push_back({PlaceSize, PlaceSize, layout::Shape::Ellipse});
+    }
+    for (int t = 0; t < m_transitions; ++t) {
+        layout::SceneNode node;
+        node.kind = layout::ItemKind::Transition;
+        node.index = t;
+        node.width = BarWidth;
+        node.height = BarHeight;
+        node.shape = layout::Shape::Box;
+        node.label = std::to_string(t + 1);
+        m_scene.nodes.push_back(node);
+        graph.nodes.push_back({BarWidth, BarHeight, layout::Shape::Box});
+    }
+
+    for (int t = 0; t < m_transitions; ++t) {
+        for (int p = 0; p < m_places; ++p) {
+            const std::size_t at = std::size_t(t) * std::size_t(m_places) + std::size_t(p);
+            const std::int32_t in = net.InArcs[at];
+            const std::int32_t out = net.OutArcs[at];
+            if (in != 0) {
+                layout::SceneEdge edge;
+                edge.from = placeNode(p);
+                edge.to = transitionNode(t);
+                if (in > 0) {
+                    edge.head = layout::Head::Arrow;
+                    if (in != 1)
+                        edge.label = std::to_string(in);
+                } else {
+                    // Open while the place holds fewer tokens than the threshold.
+                    edge.head = layout::Head::Circle;
+                    const std::int64_t threshold = -std::int64_t(in);
+                    if (threshold != 1)
+                        edge.label = prefixed("<", threshold);
+                }
+                m_scene.edges.push_back(edge);
+            }
+            if (out > 0) {
+                layout::SceneEdge edge;
+                edge.from = transitionNode(t);
+                edge.to = placeNode(p);
+                edge.head = layout::Head::Arrow;
+                if (out != 1)
+                    edge.label = std::to_string(out);
+                m_scene.edges.push_back(edge);
+            }
+        }
+    }
+    for (const layout::SceneEdge& edge : m_scene.edges)
+        graph.edges.push_back({edge.from, edge.to, edge.label, 0});
+
+    const layout::Result laid = layout::computeLayout(graph, "dot");
+    if (laid.ok) {
+        for (std::size_t i = 0; i < m_scene.nodes.size(); ++i)
+            m_scene.nodes[i].centre = laid.nodes[i].centre;
+        layout::placeEdges(laid, m_scene.edges);
+        m_scene.width = laid.width;
+        m_scene.height = laid.height;
+    } else {
+        m_layoutError = laid.error;
+        placeOnGrid();
+    }
+    follow(net);
+}
+
+void NetScheme::placeOnGrid()
+{
+    // Places on the left, transitions on the right, straight arcs.
+    const double pitch = 60;
+    for (layout::SceneNode& node : m_scene.nodes) {
+        const bool place = node.kind == layout::ItemKind::Place;
+        node.centre = {place ? 40.0 : 200.0, 40.0 + pitch * node.index};
+    }
+    for (layout::SceneEdge& edge : m_scene.edges) {
+        const layout::Point a = m_scene.nodes[std::size_t(edge.from)].centre;
+        const layout::Point b = m_scene.nodes[std::size_t(edge.to)].centre;
+        edge.points = {a, a, b, b};
+        edge.labelAt = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+    }
+    m_scene.width = 240;
+    m_scene.height = 40 + pitch * std::max(m_places, m_transitions);
+}
+
+void NetScheme::follow(const DmManager& net)
+{
+    if (net.PosCount != m_places || net.PerCount != m_transitions)
+        return; // another net: the window builds a new drawing for it
+    for (int p = 0; p < m_places; ++p) {
+        layout::SceneNode& node = m_scene.nodes[std::size_t(placeNode(p))];
+        const std::int32_t tokens = net.Poses[std::size_t(p)].Tokens;
+        if (tokens >= 0 && tokens <= DotLimit) {
+            node.dots = tokens;
+            node.text.clear();
+        } else {
+            node.dots = 0;
+            node.text = std::to_string(tokens);
+        }
+        node.accessibleName =
+            "Позиция " + placeName(p) + std::string(", фишек: ").append(std::to_string(tokens));
+    }
+    for (int t = 0; t < m_transitions; ++t) {
+        layout::SceneNode& node = m_scene.nodes[std::size_t(transitionNode(t))];
+        const bool open = net.Pers[std::size_t(t)].Open;
+        node.highlighted = open;
+        node.clickable = open;
+        node.accessibleName =
+            std::string("Переход ").append(std::to_string(t + 1)) +
+            (open ? ", открыт" : ", закрыт") +
+            std::string(", срабатываний: ").append(std::to_string(net.RunCounts[std::size_t(t)]));
+    }
+}
+
+} // namespace petri

@@ -1,0 +1,165 @@
+// The Graphviz layer: routes that meet their nodes, lengths that neato
+// honours, nodes that do not overlap on the largest nets, refusals that come
+// back as results.
+
+#include "layout/Layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using layout::Graph;
+
+double distance(layout::Point a, layout::Point b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+bool overlap(const layout::NodePlace& a, const layout::NodePlace& b)
+{
+    return std::abs(a.centre.x - b.centre.x) < (a.width + b.width) / 2 - 0.5 &&
+           std::abs(a.centre.y - b.centre.y) < (a.height + b.height) / 2 - 0.5;
+}
+
+void expectInsideBox(const layout::Result& result)
+{
+    for (const auto& node : result.nodes) {
+        EXPECT_GE(node.centre.x - node.width / 2, -1);
+        EXPECT_LE(node.centre.x + node.width / 2, result.width + 1);
+        EXPECT_GE(node.centre.y - node.height / 2, -1);
+        EXPECT_LE(node.centre.y + node.height / 2, result.height + 1);
+    }
+}
+
+void expectNoOverlap(const layout::Result& result)
+{
+    for (std::size_t i = 0; i < result.nodes.size(); ++i)
+        for (std::size_t j = i + 1; j < result.nodes.size(); ++j)
+            ASSERT_FALSE(overlap(result.nodes[i], result.nodes[j])) << i << " and " << j;
+}
+
+} // namespace
+
+TEST(Layout, DotRoutesRunFromOutlineToOutline)
+{
+    // A cycle of three circles of diameter 36: every route starts and ends on
+    // an outline, i.e. 18 points from its node's centre.
+    Graph graph;
+    graph.nodes.assign(3, {36, 36, layout::Shape::Ellipse});
+    graph.edges = {{0, 1, "2", 0}, {1, 2, "", 0}, {2, 0, "", 0}};
+    const layout::Result result = layout::computeLayout(graph, "dot");
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.edges.size(), 3u);
+    expectInsideBox(result);
+    expectNoOverlap(result);
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const auto& route = result.edges[k].points;
+        ASSERT_GE(route.size(), 4u);
+        EXPECT_EQ((route.size() - 1) % 3, 0u) << "a Bézier chain";
+        const auto from = result.nodes[std::size_t(graph.edges[k].from)].centre;
+        const auto to = result.nodes[std::size_t(graph.edges[k].to)].centre;
+        EXPECT_NEAR(distance(route.front(), from), 18, 2.5);
+        EXPECT_NEAR(distance(route.back(), to), 18, 2.5);
+    }
+    EXPECT_TRUE(result.edges[0].hasLabel);
+    EXPECT_FALSE(result.edges[1].hasLabel);
+}
+
+TEST(Layout, DotLeftToRightPutsAChainInOneRow)
+{
+    Graph graph;
+    graph.nodes.assign(4, {20, 20, layout::Shape::Box});
+    graph.edges = {{0, 1, "", 0}, {1, 2, "", 0}, {2, 3, "", 0}};
+    graph.leftToRight = true;
+    const layout::Result result = layout::computeLayout(graph, "dot");
+    ASSERT_TRUE(result.ok) << result.error;
+    for (int i = 0; i + 1 < 4; ++i) {
+        EXPECT_LT(result.nodes[std::size_t(i)].centre.x, result.nodes[std::size_t(i + 1)].centre.x);
+        EXPECT_NEAR(result.nodes[std::size_t(i)].centre.y, result.nodes[0].centre.y, 1);
+    }
+}
+
+TEST(Layout, NeatoHonoursEdgeLengths)
+{
+    // A star: the centre's three edges want 60, 180 and 300 points.
+    Graph graph;
+    graph.nodes.assign(4, {20, 20, layout::Shape::Ellipse});
+    graph.edges = {{0, 1, "", 60}, {0, 2, "", 180}, {0, 3, "", 300}};
+    const layout::Result result = layout::computeLayout(graph, "neato");
+    ASSERT_TRUE(result.ok) << result.error;
+    const auto c = result.nodes[0].centre;
+    const double d1 = distance(c, result.nodes[1].centre);
+    const double d2 = distance(c, result.nodes[2].centre);
+    const double d3 = distance(c, result.nodes[3].centre);
+    EXPECT_NEAR(d1, 60, 15);
+    EXPECT_NEAR(d2, 180, 30);
+    EXPECT_NEAR(d3, 300, 45);
+}
+
+struct LargestNet
+{
+    const char* name;
+    int places;
+    int transitions;
+};
+
+class LayoutLargest : public testing::TestWithParam<LargestNet>
+{};
+
+TEST_P(LayoutLargest, NodesDoNotOverlap)
+{
+    const LargestNet net = GetParam();
+    Graph graph;
+    graph.leftToRight = true;
+    graph.nodes.assign(std::size_t(net.places), {30, 30, layout::Shape::Ellipse});
+    graph.nodes.insert(graph.nodes.end(), std::size_t(net.transitions),
+                       {10, 34, layout::Shape::Box});
+    for (int t = 0; t < net.transitions; ++t)
+        for (int p = 0; p < net.places; ++p) {
+            graph.edges.push_back({p, net.places + t, "2", 0});
+            graph.edges.push_back({net.places + t, p, "3", 0});
+        }
+    const layout::Result result = layout::computeLayout(graph, "dot");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.nodes.size(), graph.nodes.size());
+    EXPECT_EQ(result.edges.size(), graph.edges.size());
+    expectInsideBox(result);
+    expectNoOverlap(result);
+    if (net.places == 0) {
+        // Packed into a block, not one endless row.
+        EXPECT_LT(result.width, 20 * result.height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, LayoutLargest,
+                         testing::Values(LargestNet{"TransitionsOnly", 0, 512},
+                                         LargestNet{"FullyConnected", 10, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Layout, RefusalsComeBackAsResults)
+{
+    Graph graph;
+    graph.nodes.assign(2, {});
+    graph.edges = {{0, 1, "", 0}};
+    const layout::Result unknown = layout::computeLayout(graph, "no-such-engine");
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_FALSE(unknown.error.empty());
+
+    graph.edges = {{0, 2, "", 0}};
+    const layout::Result badEnd = layout::computeLayout(graph, "dot");
+    EXPECT_FALSE(badEnd.ok);
+    EXPECT_FALSE(badEnd.error.empty());
+
+    // And a refusal leaves the layer working.
+    graph.edges = {{0, 1, "", 0}};
+    EXPECT_TRUE(layout::computeLayout(graph, "dot").ok);
+}
+
+TEST(Layout, EmptyGraph)
+{
+    const layout::Result result = layout::computeLayout(Graph{}, "dot");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.nodes.empty());
+}
