@@ -2,6 +2,7 @@
 
 #include "app/TFormP.h"
 #include "petri/NetPanel.h"
+#include "petri/NetSchemeWindow.h"
 #include "petri/core/Pnml.h"
 #include "platform/Application.h"
 #include "platform/FileDialog.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSaveFile>
+
+#include <optional>
 
 namespace app {
 
@@ -63,6 +66,34 @@ private:
     platform::FileDialog m_importDialog;
 };
 
+namespace {
+
+// Where "Схема сети" has drawn the net, when it has: the file then opens in
+// another editor looking as it does here.
+std::optional<petri::PnmlPositions> drawnPositions(const QWidget& mainWindow,
+                                                   const petri::DmManager& net)
+{
+    const auto* window = mainWindow.findChild<petri::NetSchemeWindow*>();
+    const petri::NetScheme* scheme = window ? window->scheme() : nullptr;
+    if (scheme == nullptr)
+        return std::nullopt;
+    const auto& nodes = scheme->scene().nodes;
+    if (nodes.size() != std::size_t(net.PosCount) + std::size_t(net.PerCount))
+        return std::nullopt; // a drawing of another net
+    petri::PnmlPositions positions;
+    for (int p = 0; p < net.PosCount; ++p) {
+        const auto& centre = nodes[std::size_t(scheme->placeNode(p))].centre;
+        positions.places.push_back({centre.x, centre.y});
+    }
+    for (int t = 0; t < net.PerCount; ++t) {
+        const auto& centre = nodes[std::size_t(scheme->transitionNode(t))].centre;
+        positions.transitions.push_back({centre.x, centre.y});
+    }
+    return positions;
+}
+
+} // namespace
+
 void PnmlCommands::exportNet()
 {
     petri::NetPanel& panel = m_window.netPanel();
@@ -75,8 +106,10 @@ void PnmlCommands::exportNet()
     if (!m_exportDialog.execute(&m_window))
         return;
     const QString fileName = m_exportDialog.fileName();
+    const std::optional<petri::PnmlPositions> positions = drawnPositions(m_window, *net);
     const petri::PnmlWriteResult written =
-        petri::writePnml(description, QFileInfo(fileName).completeBaseName().toStdString());
+        petri::writePnml(description, QFileInfo(fileName).completeBaseName().toStdString(),
+                         positions ? &*positions : nullptr);
     if (!written.ok()) {
         warn(written.error, PnmlExportCaption);
         return;

@@ -6,6 +6,7 @@
 #include "app/PnmlCommands.h"
 #include "app/TFormP.h"
 #include "petri/NetPanel.h"
+#include "petri/NetSchemeWindow.h"
 #include "petri/core/Pnml.h"
 #include "platform/FileDialog.h"
 #include "platform/Memo.h"
@@ -155,6 +156,44 @@ private slots:
         QCOMPARE(read.net.InArcs, SampleIn);
         QCOMPARE(read.net.OutArcs, SampleOut);
         QCOMPARE(read.net.Marks, (std::vector<std::int32_t>{2, 5, 5, 6, 0}));
+    }
+
+    // With "Схема сети" open, each node's place in the drawing goes into the
+    // file; without it the file has no graphics at all.
+    void exportCarriesTheDrawingsPositions()
+    {
+        build();
+        FileDialog::setNextAnswer(path("plain.pnml"));
+        action("mExportPnml")->trigger();
+        QVERIFY(!readAll(path("plain.pnml")).contains("<graphics>"));
+
+        action("mNetScheme")->trigger();
+        const auto* scheme = window->findChild<petri::NetSchemeWindow*>();
+        QVERIFY(scheme && scheme->scheme());
+        FileDialog::setNextAnswer(path("drawn.pnml"));
+        action("mExportPnml")->trigger();
+        const QByteArray xml = readAll(path("drawn.pnml"));
+        QCOMPARE(xml.count("<graphics><position "), 9);
+        const auto& nodes = scheme->scheme()->scene().nodes;
+        const auto expect = [&](int node) {
+            return QStringLiteral("<graphics><position x=\"%1\" y=\"%2\"/>")
+                .arg(nodes[std::size_t(node)].centre.x, 0, 'f', 2)
+                .arg(nodes[std::size_t(node)].centre.y, 0, 'f', 2)
+                .toUtf8();
+        };
+        // Places first, then transitions, each in its own element.
+        const qsizetype place3 = xml.indexOf("<place id=\"P3\"");
+        QVERIFY(place3 >= 0);
+        QCOMPARE(xml.indexOf(expect(scheme->scheme()->placeNode(2)), place3) > place3, true);
+        const qsizetype transition4 = xml.indexOf("<transition id=\"T4\"");
+        QVERIFY(transition4 >= 0);
+        QVERIFY(xml.indexOf(expect(scheme->scheme()->transitionNode(3)), transition4) >
+                transition4);
+        // The file still reads as the same net.
+        const petri::PnmlReadResult read =
+            petri::readPnml(std::string_view(xml.constData(), std::size_t(xml.size())), "s");
+        QVERIFY2(read.ok(), read.error.c_str());
+        QCOMPARE(read.net.InArcs, SampleIn);
     }
 
     // convert gives byte for byte the window's file and the window's editor text.
