@@ -89,6 +89,7 @@ private:
     void createToolBar();
     void createControls();
     void loadSample();
+    void placePanelArea();
 
     // File commands. Each returns false when it stopped before its end
     // (a save that was cancelled, or failed).
@@ -98,7 +99,7 @@ private:
     bool saveDescription();
     void LoadDescription(const QString& FileName);
 
-    QWidget* client = nullptr; // the client area below the menu
+    QWidget* m_client = nullptr; // the client area below the menu
     platform::FormLayout* m_layout = nullptr;
 
     std::array<QIcon, 8> ImageList1;
@@ -123,7 +124,7 @@ private:
 
     QToolBar* ToolBar1 = nullptr;
     QFrame* Bevel1 = nullptr;
-    QScrollArea* PanelArea = nullptr; // scrolls the transition rows
+    QScrollArea* m_panelArea = nullptr; // scrolls the transition rows
     QLabel* NameLab = nullptr;
     QLabel* KolZapLab = nullptr;
     platform::Splitter* Splitter1 = nullptr;

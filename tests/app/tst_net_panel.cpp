@@ -239,18 +239,66 @@ private slots:
 
     void continuousRunWithThePause()
     {
-        // The window does not respond during the pause: a key pressed meanwhile
-        // is seen after the first sweep, which then ends the run.
+        // The pause lets messages through: a key pressed during the first
+        // sweep's pause is seen in it, before that sweep's marking is shown,
+        // and ends the run with that marking on the screen.
         build();
         QVERIFY(action("mNetHold")->isChecked());
-        QElapsedTimer timer;
-        timer.start();
-        later(100, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+        bool running = false;
+        std::int32_t sweeps = -1;
+        Marking shownInThePause;
+        later(100, [&] {
+            running = panel().isRunning();
+            sweeps = panel().net()->RunCounts[0];
+            shownInThePause = shownMarks();
+            QTest::keyClick(window->editor(), Qt::Key_Escape);
+        });
         action("mNetStart")->trigger();
-        // The key is seen while the first sweep's pause runs, so the run ends after it.
-        QVERIFY(timer.elapsed() >= 500);
+        QVERIFY(running);
+        QCOMPARE(sweeps, 1);
+        QCOMPARE(shownInThePause, (Marking{2, 5, 5, 6, 0}));
         QCOMPARE(shownMarks(), (Marking{1, 6, 7, 10, 0}));
+        QCOMPARE(shownCounts(), (QStringList{"1", "1", "1", "1"}));
         QVERIFY(!panel().stopRequested());
+        QVERIFY(!panel().isRunning());
+    }
+
+    void windowAnswersDuringThePause_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("fire button") << "fire button";
+        QTest::newRow("New") << "New";
+        QTest::newRow("close window") << "close window";
+    }
+    void windowAnswersDuringThePause()
+    {
+        QFETCH(QString, what);
+        setDescription(NeverEnding);
+        build();
+        QVERIFY(action("mNetHold")->isChecked());
+        later(100, [&] {
+            if (what == QLatin1String("fire button")) {
+                panel().runButtons()[0]->click();
+                later(50, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+            } else if (what == QLatin1String("New")) {
+                MessageBox::setNextAnswer(platform::BoxAnswer::No);
+                action("FileNew")->trigger();
+            } else {
+                window->close();
+            }
+        });
+        action("mNetStart")->trigger();
+        QVERIFY(!panel().isRunning());
+        if (what == QLatin1String("fire button")) {
+            // One sweep, then the click during its pause: two firings, shown.
+            QCOMPARE(panel().net()->RunCounts[0], 2);
+            QCOMPARE(shownCounts(), QStringList{"2"});
+            QCOMPARE(shownMarks(), Marking{2});
+        } else if (what == QLatin1String("New")) {
+            QVERIFY(!panel().net());
+        } else {
+            QVERIFY(!window->isVisible());
+        }
     }
 
     void escapeBeforeTheRunStopsItAfterOneSweep()
