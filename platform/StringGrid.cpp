@@ -643,22 +643,18 @@ void StringGrid::keyPressEvent(QKeyEvent* event)
     default:
         break;
     }
+    // A key that types opens the editor with what it types; other typing
+    // keys (with Ctrl or Alt, or typing a control character) do nothing.
     const QString text = event->text();
-    if (!text.isEmpty()) {
-        if (text.at(0).isPrint() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
-            const bool opened =
-                m_editing && edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event);
-            m_editorKey = nullptr; // it went to the new editor and was typed there
-            if (opened)
-                return;
+    if (!text.isEmpty() && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
+        const bool types =
+            text.at(0).isPrint() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+        const bool opened =
+            types && m_editing && edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event);
+        m_editorKey = nullptr; // it went to the new editor and was typed there
+        if (!opened)
             event->ignore();
-            return;
-        }
-        if (!text.at(0).isPrint() && event->key() != Qt::Key_Backtab &&
-            event->key() != Qt::Key_Tab) {
-            event->ignore();
-            return;
-        }
+        return;
     }
     QTableView::keyPressEvent(event);
 }
