@@ -6,7 +6,9 @@
 //   - how long an Escape key press takes to end the run (median, 99th
 //     percentile), the key delivered through the window system: XTest under
 //     X11, a posted key event on the offscreen platform;
-//   - the longest time the marks grid went without a repaint during a run.
+//   - the longest time the marks grid went without a repaint during a run;
+//   - how long an Escape pressed during the "Задержка" pause takes to end the
+//     run (median, 99th percentile).
 // Prints a table of "metric <tab> value <tab> unit".
 
 #include "app/Descriptions.h"
@@ -236,6 +238,28 @@ int main(int argc, char** argv)
         }
     }
 
+    // Escape during the pause of a paused run: the press comes at a random
+    // moment of the first sweep's 500 ms pause.
+    std::vector<double> pausedLatencies;
+    hold->setChecked(true);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int delayMs = 20 + int(random() % 440);
+        std::atomic<long long> sentAt{0};
+        std::unique_ptr<QThread> presser(QThread::create([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            sentAt = Clock::now().time_since_epoch().count();
+            escape.press();
+        }));
+        presser->start();
+        start->trigger();
+        const auto ended = Clock::now();
+        presser->wait();
+        pausedLatencies.push_back(std::chrono::duration<double, std::milli>(
+                                      ended.time_since_epoch() - Clock::duration(sentAt.load()))
+                                      .count());
+    }
+    hold->setChecked(false);
+
     const double model = median(modelRates);
     const double run = median(runRates);
     std::printf("metric\tvalue\tunit\n");
@@ -246,5 +270,9 @@ int main(int argc, char** argv)
     std::printf("escape_latency_p50\t%.2f\tms (%s)\n", median(latencies), escape.how());
     std::printf("escape_latency_p99\t%.2f\tms (target <= 20)\n", percentile(latencies, 0.99));
     std::printf("grid_longest_without_paint\t%.2f\tms (target <= 50)\n", longestWithoutPaint);
+    std::printf("paused_escape_latency_p50\t%.2f\tms (%s)\n", median(pausedLatencies),
+                escape.how());
+    std::printf("paused_escape_latency_p99\t%.2f\tms (target < 50)\n",
+                percentile(pausedLatencies, 0.99));
     return 0;
 }
