@@ -25,10 +25,6 @@ std::optional<std::int32_t> readInt(const QString& text)
 
 SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
-    // Typed text is the spin edit's own business: no correction while typing.
-    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    setKeyboardTracking(true);
-    setAccelerated(false);
     connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::announceChange);
     resize(65, 22);
 }

@@ -5,9 +5,11 @@
 
 #include "support/QtTestMain.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <memory>
@@ -74,6 +76,8 @@ private slots:
     void notANumberReadsAsMinimum();
     void stepping_data();
     void stepping();
+    void wheelAndPageKeys_data();
+    void wheelAndPageKeys();
     void arrowsKeepTheFocus();
     void threeCharactersAtMost();
     void changedOnEveryChange();
@@ -234,6 +238,57 @@ void SpinEditTest::stepping()
         w.clickArrow(up);
     QCOMPARE(w.spin->text(), after);
     QCOMPARE(changed.count(), changes);
+}
+
+// What a spin box gives besides the arrows: the wheel steps by one, Page Up
+// and Page Down by ten, all kept within the range.
+void SpinEditTest::wheelAndPageKeys_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("wheel up") << "10"
+                              << "wheel up"
+                              << "11";
+    QTest::newRow("wheel down") << "10"
+                                << "wheel down"
+                                << "9";
+    QTest::newRow("wheel down at the minimum") << "2"
+                                               << "wheel down"
+                                               << "2";
+    QTest::newRow("Page Up") << "10"
+                             << "Page Up"
+                             << "20";
+    QTest::newRow("Page Up near the maximum") << "95"
+                                              << "Page Up"
+                                              << "100";
+    QTest::newRow("Page Down near the minimum") << "7"
+                                                << "Page Down"
+                                                << "2";
+    QTest::newRow("Page Up from typed 150") << "150"
+                                            << "Page Up"
+                                            << "100";
+}
+
+void SpinEditTest::wheelAndPageKeys()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, how);
+    QFETCH(QString, after);
+    SpinWindow w;
+    QVERIFY(w.ready());
+    w.spin->setText(start);
+    if (how.startsWith(QLatin1String("wheel"))) {
+        const QPoint at = w.spin->rect().center();
+        QWheelEvent wheel(at, w.spin->mapToGlobal(at), QPoint(),
+                          QPoint(0, how.endsWith(QLatin1String("up")) ? 120 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.spin, &wheel);
+    } else {
+        QTest::keyClick(w.spin,
+                        how == QLatin1String("Page Up") ? Qt::Key_PageUp : Qt::Key_PageDown);
+    }
+    QCOMPARE(w.spin->text(), after);
 }
 
 void SpinEditTest::arrowsKeepTheFocus()
