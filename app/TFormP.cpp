@@ -184,7 +184,7 @@ void TFormP::createMenus()
     File->addActions({FileOpen, FileNew, FileSave, N1, Exit});
     mNet = addMenu("mNet", QStringLiteral("Сеть"));
     mNet->addActions({mNetCreate, mNetCycle, mNetStart, mNetBegining, mNetHold, mNetGraph});
-    mAnalysis = addMenu("mAnalysis", QStringLiteral("Анализ"));
+    m_analysisMenu = addMenu("mAnalysis", QStringLiteral("Анализ"));
     About = addMenu("About", QStringLiteral("О программе"));
     About->addActions({AboutInfo, AboutAthor});
 }

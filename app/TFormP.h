@@ -57,7 +57,7 @@ public:
     platform::FileDialog& openDialog() { return Open1; }
     platform::FileDialog& saveDialog() { return Save1; }
     // "Анализ": the drawings, analyses and exchange beyond the original menus.
-    QMenu* analysisMenu() const { return mAnalysis; }
+    QMenu* analysisMenu() const { return m_analysisMenu; }
 
     // Handlers, named after control and event; each takes the sender.
     void FormDestroy(QObject* Sender);
@@ -106,7 +106,7 @@ private:
 
     QMenu* File = nullptr;
     QMenu* mNet = nullptr;
-    QMenu* mAnalysis = nullptr;
+    QMenu* m_analysisMenu = nullptr; // "Анализ", beyond the original menus
     QMenu* About = nullptr;
     QAction* FileOpen = nullptr;
     QAction* FileNew = nullptr;
