@@ -84,10 +84,10 @@ TFormP::TFormP(QWidget* parent)
     createActions();
     createMenus();
 
-    client = new QWidget(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client->resize(ClientSize);
-    setCentralWidget(client);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("ClientArea"));
+    m_client->resize(ClientSize);
+    setCentralWidget(m_client);
     createToolBar();
     createControls();
 
@@ -184,14 +184,14 @@ void TFormP::createMenus()
     File->addActions({FileOpen, FileNew, FileSave, N1, Exit});
     mNet = addMenu("mNet", QStringLiteral("Сеть"));
     mNet->addActions({mNetCreate, mNetCycle, mNetStart, mNetBegining, mNetHold, mNetGraph});
-    mAnalysis = addMenu("mAnalysis", QStringLiteral("Анализ"));
+    m_analysisMenu = addMenu("mAnalysis", QStringLiteral("Анализ"));
     About = addMenu("About", QStringLiteral("О программе"));
     About->addActions({AboutInfo, AboutAthor});
 }
 
 void TFormP::createToolBar()
 {
-    ToolBar1 = new QToolBar(client);
+    ToolBar1 = new QToolBar(m_client);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setGeometry(0, 0, ClientSize.width(), 25);
     ToolBar1->setMovable(false);
@@ -236,9 +236,9 @@ void TFormP::createToolBar()
 
 void TFormP::createControls()
 {
-    m_layout = new platform::FormLayout(client);
+    m_layout = new platform::FormLayout(m_client);
 
-    Bevel1 = new QFrame(client);
+    Bevel1 = new QFrame(m_client);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Raised);
     Bevel1->setGeometry(0, 25, 273, 299);
@@ -247,40 +247,39 @@ void TFormP::createControls()
 
     // The rows of a net live in a scrolling area inside the bevel, below the
     // column headings; unscrolled they sit at their given window pixels.
-    PanelArea = new QScrollArea(Bevel1);
-    PanelArea->setObjectName(QStringLiteral("PanelArea"));
-    PanelArea->setFrameShape(QFrame::NoFrame);
-    PanelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    PanelArea->setWidgetResizable(true);
-    PanelArea->viewport()->setAutoFillBackground(false);
+    m_panelArea = new QScrollArea(Bevel1);
+    m_panelArea->setObjectName(QStringLiteral("PanelArea"));
+    m_panelArea->setFrameShape(QFrame::NoFrame);
+    // The rows take the focus, not the area that scrolls them.
+    m_panelArea->setFocusPolicy(Qt::NoFocus);
+    m_panelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_panelArea->setWidgetResizable(true);
+    m_panelArea->viewport()->setAutoFillBackground(false);
     auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("PanelRows"));
     rows->setAutoFillBackground(false);
-    PanelArea->setWidget(rows);
-    const auto placeArea = [this] {
-        PanelArea->setGeometry(2, 23, qMax(0, Bevel1->width() - 4), qMax(0, Bevel1->height() - 25));
-    };
-    placeArea();
+    m_panelArea->setWidget(rows);
+    placePanelArea();
     Bevel1->installEventFilter(this);
 
-    NameLab = new QLabel(QStringLiteral("Переходы"), client);
+    NameLab = new QLabel(QStringLiteral("Переходы"), m_client);
     NameLab->setObjectName(QStringLiteral("NameLab"));
     NameLab->move(24, 33);
     NameLab->adjustSize();
-    KolZapLab = new QLabel(QStringLiteral("Количество запусков"), client);
+    KolZapLab = new QLabel(QStringLiteral("Количество запусков"), m_client);
     KolZapLab->setObjectName(QStringLiteral("KolZapLab"));
     KolZapLab->move(90, 33);
     KolZapLab->adjustSize();
 
     m_layout->align(ToolBar1, platform::Align::Top);
 
-    Panel1 = new QFrame(client);
+    Panel1 = new QFrame(m_client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setGeometry(280, 25, 169, 300);
     m_layout->align(Panel1, platform::Align::Right);
 
-    Splitter1 = new platform::Splitter(client, m_layout, Panel1);
+    Splitter1 = new platform::Splitter(m_client, m_layout, Panel1);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setGeometry(271, 25, 9, 300);
     Splitter1->setMinSize(160);
@@ -293,18 +292,19 @@ void TFormP::createControls()
     MarksLab->resize(Panel1->width(), 13);
     panelLayout->align(MarksLab, platform::Align::Top);
 
-    MarksGr = new platform::StringGrid(Panel1);
+    platform::StringGrid::Settings marks;
+    marks.colCount = 5;
+    marks.rowCount = 2;
+    marks.fixedCols = 0;
+    marks.fixedRows = 1;
+    marks.colWidth = 30;
+    marks.rowHeight = 20;
+    marks.editing = false;
+    marks.verticalScrollBar = Qt::ScrollBarAlwaysOff;
+    MarksGr = new platform::StringGrid(marks, Panel1);
     MarksGr->setObjectName(QStringLiteral("MarksGr"));
-    MarksGr->setAccessibleName(QStringLiteral("Количество фишек"));
-    MarksGr->setColCount(5);
-    MarksGr->setRowCount(2);
-    MarksGr->setFixedCols(0);
-    MarksGr->setFixedRows(1);
-    MarksGr->setDefaultColWidth(30);
-    MarksGr->setDefaultRowHeight(20);
-    MarksGr->setEditing(false);
-    MarksGr->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    MarksGr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MarksGr->setAccessibleName(MarksLab->text());
+    MarksLab->setBuddy(MarksGr);
     MarksGr->resize(Panel1->width(), 69);
     panelLayout->align(MarksGr, platform::Align::Top);
 
@@ -354,9 +354,14 @@ bool TFormP::eventFilter(QObject* watched, QEvent* event)
                 FormKeyPress(this, u'\x1b');
         }
     } else if (watched == Bevel1 && event->type() == QEvent::Resize) {
-        PanelArea->setGeometry(2, 23, qMax(0, Bevel1->width() - 4), qMax(0, Bevel1->height() - 25));
+        placePanelArea();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormP::placePanelArea()
+{
+    m_panelArea->setGeometry(2, 23, qMax(0, Bevel1->width() - 4), qMax(0, Bevel1->height() - 25));
 }
 
 void TFormP::closeEvent(QCloseEvent* event)

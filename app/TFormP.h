@@ -57,7 +57,7 @@ public:
     platform::FileDialog& openDialog() { return Open1; }
     platform::FileDialog& saveDialog() { return Save1; }
     // "Анализ": the drawings, analyses and exchange beyond the original menus.
-    QMenu* analysisMenu() const { return mAnalysis; }
+    QMenu* analysisMenu() const { return m_analysisMenu; }
     // Puts text into the editor in place of the current one after the offer
     // to save it, as Open does, and tears down the net. False when the user
     // cancelled the save, leaving everything as it was.
@@ -93,6 +93,7 @@ private:
     void createToolBar();
     void createControls();
     void loadSample();
+    void placePanelArea();
 
     // File commands. Each returns false when it stopped before its end
     // (a save that was cancelled, or failed).
@@ -102,14 +103,14 @@ private:
     bool saveDescription();
     void LoadDescription(const QString& FileName);
 
-    QWidget* client = nullptr; // the client area below the menu
+    QWidget* m_client = nullptr; // the client area below the menu
     platform::FormLayout* m_layout = nullptr;
 
     std::array<QIcon, 8> ImageList1;
 
     QMenu* File = nullptr;
     QMenu* mNet = nullptr;
-    QMenu* mAnalysis = nullptr;
+    QMenu* m_analysisMenu = nullptr; // "Анализ", beyond the original menus
     QMenu* About = nullptr;
     QAction* FileOpen = nullptr;
     QAction* FileNew = nullptr;
@@ -127,7 +128,7 @@ private:
 
     QToolBar* ToolBar1 = nullptr;
     QFrame* Bevel1 = nullptr;
-    QScrollArea* PanelArea = nullptr; // scrolls the transition rows
+    QScrollArea* m_panelArea = nullptr; // scrolls the transition rows
     QLabel* NameLab = nullptr;
     QLabel* KolZapLab = nullptr;
     platform::Splitter* Splitter1 = nullptr;

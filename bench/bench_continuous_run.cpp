@@ -9,6 +9,8 @@
 //   - the longest time the marks grid went without a repaint during a run;
 //   - the F9 rate again with "Схема сети" open, on its drawing and on its
 //     plot of the marking, and how often that one was repainted.
+//   - how long an Escape pressed during the "Задержка" pause takes to end the
+//     run (median, 99th percentile).
 // Prints a table of "metric <tab> value <tab> unit".
 
 #include "app/Descriptions.h"
@@ -280,6 +282,27 @@ int main(int argc, char** argv)
         drawn = runWithDrawing(QStringLiteral("NetSchemeView"), 0);
         plotted = runWithDrawing(QStringLiteral("MarkingPlot"), 1);
     }
+    // Escape during the pause of a paused run: the press comes at a random
+    // moment of the first sweep's 500 ms pause.
+    std::vector<double> pausedLatencies;
+    hold->setChecked(true);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int delayMs = 20 + int(random() % 440);
+        std::atomic<long long> sentAt{0};
+        std::unique_ptr<QThread> presser(QThread::create([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            sentAt = Clock::now().time_since_epoch().count();
+            escape.press();
+        }));
+        presser->start();
+        start->trigger();
+        const auto ended = Clock::now();
+        presser->wait();
+        pausedLatencies.push_back(std::chrono::duration<double, std::milli>(
+                                      ended.time_since_epoch() - Clock::duration(sentAt.load()))
+                                      .count());
+    }
+    hold->setChecked(false);
 
     const double model = median(modelRates);
     const double run = median(runRates);
@@ -300,5 +323,9 @@ int main(int argc, char** argv)
                     median(rates->run) / median(rates->model));
         std::printf("%s_paints_per_run\t%d\tpaints in %.0f s\n", name, rates->paints, seconds);
     }
+    std::printf("paused_escape_latency_p50\t%.2f\tms (%s)\n", median(pausedLatencies),
+                escape.how());
+    std::printf("paused_escape_latency_p99\t%.2f\tms (target < 50)\n",
+                percentile(pausedLatencies, 0.99));
     return 0;
 }

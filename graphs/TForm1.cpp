@@ -114,39 +114,41 @@ void TForm1::createControls()
     AutoBox->setGeometry(136, 8, 105, 17);
     AutoBox->setChecked(true);
 
-    SG1 = new StringGrid(this);
+    // Both grids: 18-pixel cells, edited in place, Tab moving between cells.
+    StringGrid::Settings cells;
+    cells.colWidth = 18;
+    cells.rowHeight = 18;
+    cells.editing = true;
+    cells.tabs = true;
+
+    StringGrid::Settings matrix = cells;
+    matrix.colCount = 11;
+    matrix.rowCount = 11;
+    matrix.defaultDrawing = false; // the window draws every cell
+    SG1 = new StringGrid(matrix, this);
     SG1->setObjectName(QStringLiteral("SG1"));
-    SG1->setAccessibleName(QStringLiteral("Матрица расстояний"));
+    SG1->setAccessibleName(MatLabel->text());
     SG1->setGeometry(8, 32, 296, 257);
-    SG1->setColCount(11);
-    SG1->setRowCount(11);
-    SG1->setFixedCols(1);
-    SG1->setFixedRows(1);
-    SG1->setDefaultColWidth(18);
-    SG1->setDefaultRowHeight(18);
-    SG1->setDefaultDrawing(false);
-    SG1->setEditing(true);
-    SG1->setTabs(true);
     SG1->setDrawCellHandler(
         [this](QPainter& painter, int col, int row, const QRect& rect,
                StringGrid::CellState state) { SG1DrawCell(painter, col, row, rect, state); });
+    MatLabel->setBuddy(SG1);
     m_layout->anchor(SG1, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
 
-    SG2 = new StringGrid(this);
+    StringGrid::Settings coefficients = cells;
+    coefficients.colCount = 1;
+    coefficients.rowCount = 10;
+    coefficients.fixedCols = 0;
+    coefficients.fixedRows = 0;
+    SG2 = new StringGrid(coefficients, this);
     SG2->setObjectName(QStringLiteral("SG2"));
-    SG2->setAccessibleName(QStringLiteral("Коэффициенты вершин"));
+    SG2->setAccessibleName(LabelK->text());
+    SG2->setAccessibleDescription(QStringLiteral("Коэффициенты вершин"));
     SG2->setGeometry(290, 32, 50, 257);
     SG2->setMinimumWidth(50);
     SG2->setMaximumWidth(50);
-    SG2->setColCount(1);
-    SG2->setRowCount(10);
-    SG2->setFixedCols(0);
-    SG2->setFixedRows(0);
-    SG2->setDefaultColWidth(18);
-    SG2->setDefaultRowHeight(18);
-    SG2->setEditing(true);
-    SG2->setTabs(true);
     SG2->raise(); // lies above SG1 where the two overlap
+    LabelK->setBuddy(SG2);
     m_layout->anchor(SG2, AnchorLeft | AnchorTop | AnchorBottom);
 
     LabelAl = makeLabel(this, "LabelAl", QStringLiteral("Алгоритмы:"), {12, 304, 60, 13});
@@ -186,7 +188,8 @@ void TForm1::createControls()
 
     SEdit1 = new SpinEdit(Panel1);
     SEdit1->setObjectName(QStringLiteral("SEdit1"));
-    SEdit1->setAccessibleName(QStringLiteral("Число вершин"));
+    SEdit1->setAccessibleName(Label1->text().trimmed());
+    Label1->setBuddy(SEdit1);
     SEdit1->setGeometry(81, 8, 65, 22);
     SEdit1->setMinValue(2);
     SEdit1->setMaxValue(100);
@@ -202,8 +205,8 @@ void TForm1::createControls()
     setTabOrder(Median, SG1);
     setTabOrder(SG1, SG2);
     setTabOrder(SG2, Kraskal);
-    setTabOrder(Kraskal, SEdit1->lineEdit());
-    setTabOrder(SEdit1->lineEdit(), Memo1);
+    setTabOrder(Kraskal, SEdit1);
+    setTabOrder(SEdit1, Memo1);
     setTabOrder(Memo1, AutoBox);
 
     bindCommand(SEdit1, &SpinEdit::changed, this, &TForm1::SEdit1Change);

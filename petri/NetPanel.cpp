@@ -230,8 +230,13 @@ void NetPanel::mNetStartClick()
         if (!m_net->TestPers(CycleStep))
             break;
         const bool hold = m_controls.mNetHold && m_controls.mNetHold->isChecked();
-        if (hold)
-            platform::sleepMs(HoldMs);
+        if (hold) {
+            // The pause lets messages through: Escape ends it at once.
+            platform::waitLettingMessagesThrough(HoldMs,
+                                                 [&] { return StopRequested || netIsGone(); });
+            if (netIsGone())
+                break;
+        }
         m_net->ShowMarks();
 
         bool publish = hold;

@@ -2,11 +2,12 @@
 
 #include "platform/core/IntText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QToolButton>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <limits>
@@ -15,44 +16,27 @@ namespace platform {
 
 namespace {
 
-constexpr int ButtonWidth = 15;
-
 std::optional<std::int32_t> readInt(const QString& text)
 {
     return tryStrictInt(text.toStdString());
 }
 
-QToolButton* makeArrow(QWidget* parent, Qt::ArrowType arrow, const QString& name)
-{
-    auto* button = new QToolButton(parent);
-    button->setArrowType(arrow);
-    button->setAutoRepeat(true);
-    // The arrows never take the focus: leaving the text for them is no exit.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAccessibleName(name);
-    return button;
-}
-
 } // namespace
 
-SpinEdit::SpinEdit(QWidget* parent) : QWidget(parent)
+SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
-    m_edit = new QLineEdit(this);
-    m_up = makeArrow(this, Qt::UpArrow, QStringLiteral("Больше"));
-    m_down = makeArrow(this, Qt::DownArrow, QStringLiteral("Меньше"));
-    setFocusProxy(m_edit);
-    setFocusPolicy(m_edit->focusPolicy());
-    m_edit->installEventFilter(this);
-
-    connect(m_edit, &QLineEdit::textChanged, this, &SpinEdit::changed);
-    // As with the original control, a click on an arrow puts the focus in the text.
-    for (QToolButton* button : {m_up, m_down})
-        connect(button, &QToolButton::pressed, m_edit,
-                [this] { m_edit->setFocus(Qt::MouseFocusReason); });
-    connect(m_up, &QToolButton::clicked, this, [this] { step(1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { step(-1); });
-
+    connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::announceChange);
     resize(65, 22);
+}
+
+void SpinEdit::announceChange()
+{
+    update(); // the arrows follow the value
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, shownValue());
+        QAccessible::updateAccessibility(&event);
+    }
+    emit changed();
 }
 
 int SpinEdit::value()
@@ -63,6 +47,11 @@ int SpinEdit::value()
     return m_min;
 }
 
+int SpinEdit::shownValue() const
+{
+    return readInt(text()).value_or(m_min);
+}
+
 void SpinEdit::setValue(int value)
 {
     setText(QString::number(clamped(value)));
@@ -70,17 +59,25 @@ void SpinEdit::setValue(int value)
 
 QString SpinEdit::text() const
 {
-    return m_edit->text();
+    return lineEdit()->text();
 }
 
 void SpinEdit::setText(const QString& text)
 {
-    m_edit->setText(text);
+    lineEdit()->setText(text);
 }
 
 void SpinEdit::setMaxLength(int characters)
 {
-    m_edit->setMaxLength(characters);
+    lineEdit()->setMaxLength(characters);
+}
+
+QRect SpinEdit::arrowRect(bool up) const
+{
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                   up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, this);
 }
 
 int SpinEdit::clamped(int value) const
@@ -89,15 +86,40 @@ int SpinEdit::clamped(int value) const
     return std::max(m_min, std::min(value, m_max));
 }
 
-void SpinEdit::step(int delta)
+int SpinEdit::steppedFrom(int steps) const
 {
     const int start = readInt(text()).value_or(m_min);
     // Stepping beyond the 32-bit range stays at its end; the clamp does the rest.
-    const long long next = static_cast<long long>(start) + delta;
-    const int bounded = static_cast<int>(std::clamp<long long>(
-        next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    setValue(bounded);
+    const long long next = static_cast<long long>(start) + steps;
+    return clamped(static_cast<int>(std::clamp<long long>(next, std::numeric_limits<int>::min(),
+                                                          std::numeric_limits<int>::max())));
 }
+
+void SpinEdit::stepBy(int steps)
+{
+    const QString next = QString::number(steppedFrom(steps));
+    if (next != text())
+        setText(next);
+}
+
+QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
+{
+    // An arrow is live while it would change the text.
+    StepEnabled enabled = StepNone;
+    if (QString::number(steppedFrom(1)) != text())
+        enabled |= StepUpEnabled;
+    if (QString::number(steppedFrom(-1)) != text())
+        enabled |= StepDownEnabled;
+    return enabled;
+}
+
+QValidator::State SpinEdit::validate(QString&, int&) const
+{
+    // Any text may be typed; reading the value decides what it means.
+    return QValidator::Acceptable;
+}
+
+void SpinEdit::fixup(QString&) const {}
 
 void SpinEdit::clampToRange()
 {
@@ -108,36 +130,14 @@ void SpinEdit::clampToRange()
         setText(QString::number(wanted));
 }
 
-void SpinEdit::resizeEvent(QResizeEvent*)
+void SpinEdit::focusOutEvent(QFocusEvent* event)
 {
-    const int buttons = std::min(ButtonWidth, width());
-    const int upHeight = height() / 2;
-    m_edit->setGeometry(0, 0, width() - buttons, height());
-    m_up->setGeometry(width() - buttons, 0, buttons, upHeight);
-    m_down->setGeometry(width() - buttons, upHeight, buttons, height() - upHeight);
-}
-
-bool SpinEdit::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_edit) {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-                step(key->key() == Qt::Key_Up ? 1 : -1);
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            const auto* focus = static_cast<QFocusEvent*>(event);
-            const QWidget* next = QApplication::focusWidget();
-            // Another window or a menu taking over is not leaving the control.
-            const bool away = focus->reason() != Qt::ActiveWindowFocusReason &&
-                              focus->reason() != Qt::PopupFocusReason && next && next != m_up &&
-                              next != m_down;
-            if (away)
-                clampToRange();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    // Another window or a menu taking over is not leaving the control.
+    const bool away = event->reason() != Qt::ActiveWindowFocusReason &&
+                      event->reason() != Qt::PopupFocusReason && QApplication::focusWidget();
+    if (away)
+        clampToRange();
+    QAbstractSpinBox::focusOutEvent(event);
 }
 
 } // namespace platform

@@ -1,25 +1,23 @@
 #include "platform/StringGrid.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include "platform/StringGridModel.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <limits>
 
 namespace platform {
 
 namespace {
-
-// The text inset of default drawing.
-constexpr int TextInset = 2;
 
 bool isTabKey(const QKeyEvent* event)
 {
@@ -33,380 +31,310 @@ bool isBackTab(const QKeyEvent* event)
     return event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
 }
 
-// Screen readers see the grid as a table of text cells. Cell interfaces are
-// made on request only (a grid may count a million cells) and keep their
-// column and row: one that falls outside a shrunk grid is invalid until the
-// grid grows again.
-class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
+// The fixed row and column: every section is painted as a grid cell.
+class GridHeader : public QHeaderView
 {
 public:
-    CellAccessible(StringGrid* grid, int col, int row) : m_grid(grid), m_col(col), m_row(row) {}
-
-    bool isValid() const override
+    GridHeader(Qt::Orientation orientation, StringGrid* grid)
+        : QHeaderView(orientation, grid), m_grid(grid)
     {
-        return m_grid && m_col < m_grid->colCount() && m_row < m_grid->rowCount();
-    }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_grid.data());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value))
-            return {};
-        return m_grid->cell(m_col, m_row);
-    }
-    void setText(QAccessible::Text t, const QString& text) override
-    {
-        if (isValid() && t == QAccessible::Value && m_grid->editing() && !isFixed())
-            m_grid->setCell(m_col, m_row, text);
-    }
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = m_grid->cellRect(m_col, m_row);
-        return r.isEmpty() ? QRect()
-                           : QRect(m_grid->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    QAccessible::Role role() const override
-    {
-        if (!m_grid)
-            return QAccessible::Cell;
-        if (m_row < m_grid->fixedRows())
-            return QAccessible::ColumnHeader;
-        if (m_col < m_grid->fixedCols())
-            return QAccessible::RowHeader;
-        return QAccessible::Cell;
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State st;
-        if (!isValid()) {
-            st.invalid = true;
-            return st;
-        }
-        st.invisible = m_grid->cellRect(m_col, m_row).isEmpty();
-        if (!isFixed()) {
-            st.focusable = true;
-            st.selectable = true;
-            st.editable = m_grid->editing();
-            st.selected = isSelected();
-            st.focused = st.selected && m_grid->hasFocus();
-        }
-        return st;
-    }
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TableCellInterface)
-            return static_cast<QAccessibleTableCellInterface*>(this);
-        return nullptr;
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setSectionResizeMode(QHeaderView::Fixed);
+        setMinimumSectionSize(1);
     }
 
-    bool isSelected() const override
+protected:
+    void paintEvent(QPaintEvent* event) override
     {
-        return isValid() && m_grid->currentCell() == QPoint(m_col, m_row);
-    }
-    QList<QAccessibleInterface*> columnHeaderCells() const override;
-    QList<QAccessibleInterface*> rowHeaderCells() const override;
-    int columnIndex() const override { return m_col; }
-    int rowIndex() const override { return m_row; }
-    int columnExtent() const override { return 1; }
-    int rowExtent() const override { return 1; }
-    QAccessibleInterface* table() const override { return parent(); }
-
-private:
-    // Only asked of a valid cell.
-    bool isFixed() const { return m_col < m_grid->fixedCols() || m_row < m_grid->fixedRows(); }
-
-    QPointer<StringGrid> m_grid;
-    int m_col;
-    int m_row;
-};
-
-class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface
-{
-public:
-    explicit GridAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Table) {}
-    ~GridAccessible() override
-    {
-        for (QAccessible::Id id : std::as_const(m_cells))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    StringGrid* grid() const { return static_cast<StringGrid*>(widget()); }
-
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TableInterface)
-            return static_cast<QAccessibleTableInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-
-    int childCount() const override
-    {
-        const qint64 cells = qint64(grid()->colCount()) * grid()->rowCount();
-        return int(std::min<qint64>(cells, std::numeric_limits<int>::max()));
-    }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        return cellAt(index / grid()->colCount(), index % grid()->colCount());
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
-        if (!cell || !child->isValid())
-            return -1;
-        const qint64 index = qint64(cell->rowIndex()) * grid()->colCount() + cell->columnIndex();
-        return index < childCount() ? int(index) : -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QPoint pos = grid()->viewport()->mapFromGlobal(QPoint(x, y));
-        const QRect view = grid()->viewport()->rect();
-        if (!view.contains(pos))
-            return nullptr;
-        // Only the cells in view can be hit: the headers, then from the
-        // first scrolled column and row on.
-        const StringGrid& g = *grid();
-        const auto nextCol = [&g](int col) {
-            return col + 1 == g.fixedCols() ? g.leftCol() : col + 1;
-        };
-        const auto nextRow = [&g](int row) {
-            return row + 1 == g.fixedRows() ? g.topRow() : row + 1;
-        };
-        for (int row = g.fixedRows() > 0 ? 0 : g.topRow(); row < g.rowCount(); row = nextRow(row)) {
-            for (int col = g.fixedCols() > 0 ? 0 : g.leftCol(); col < g.colCount();
-                 col = nextCol(col)) {
-                const QRect rect = g.cellRect(col, row);
-                if (rect.isEmpty())
-                    break;
-                if (rect.adjusted(0, 0, 1, 1).contains(pos))
-                    return cellAt(row, col);
+        QPainter painter(viewport());
+        // Beyond the last section lies the grid's own background.
+        painter.fillRect(event->rect(), m_grid->palette().color(QPalette::Base));
+        if (count() == 0)
+            return;
+        const bool horizontal = orientation() == Qt::Horizontal;
+        const QRect dirty = event->rect();
+        const QPoint origin = viewport()->mapTo(m_grid, QPoint());
+        int first = visualIndexAt(horizontal ? dirty.left() : dirty.top());
+        int last = visualIndexAt(horizontal ? dirty.right() : dirty.bottom());
+        if (first < 0)
+            first = 0;
+        if (last < 0)
+            last = count() - 1;
+        for (int visual = first; visual <= last; ++visual) {
+            const int section = logicalIndex(visual);
+            const int position = sectionViewportPosition(section);
+            const int size = sectionSize(section);
+            if (horizontal) {
+                m_grid->paintCell(painter, section + m_grid->fixedCols(), 0,
+                                  QRect(position, 0, size, height()), origin);
+            } else {
+                m_grid->paintCell(painter, 0, section + m_grid->fixedRows(),
+                                  QRect(0, position, width(), size), origin);
             }
         }
-        return nullptr;
     }
-    QAccessibleInterface* focusChild() const override
-    {
-        if (!grid()->hasFocus())
-            return QAccessibleWidget::focusChild();
-        return cellAt(grid()->currentCell().y(), grid()->currentCell().x());
-    }
-
-    QAccessibleInterface* caption() const override { return nullptr; }
-    QAccessibleInterface* summary() const override { return nullptr; }
-    QAccessibleInterface* cellAt(int row, int column) const override
-    {
-        if (row < 0 || column < 0 || row >= grid()->rowCount() || column >= grid()->colCount())
-            return nullptr;
-        const quint64 k = (quint64(quint32(column)) << 32) | quint32(row);
-        auto it = m_cells.constFind(k);
-        if (it == m_cells.constEnd()) {
-            auto* cell = new CellAccessible(grid(), column, row);
-            it = m_cells.insert(k, QAccessible::registerAccessibleInterface(cell));
-        }
-        return QAccessible::accessibleInterface(*it);
-    }
-    int selectedCellCount() const override { return 1; }
-    QList<QAccessibleInterface*> selectedCells() const override
-    {
-        const QPoint current = grid()->currentCell();
-        return {cellAt(current.y(), current.x())};
-    }
-    QString columnDescription(int column) const override
-    {
-        return grid()->fixedRows() > 0 ? grid()->cell(column, 0) : QString();
-    }
-    QString rowDescription(int row) const override
-    {
-        return grid()->fixedCols() > 0 ? grid()->cell(0, row) : QString();
-    }
-    int selectedColumnCount() const override { return 0; }
-    int selectedRowCount() const override { return 0; }
-    int columnCount() const override { return grid()->colCount(); }
-    int rowCount() const override { return grid()->rowCount(); }
-    QList<int> selectedColumns() const override { return {}; }
-    QList<int> selectedRows() const override { return {}; }
-    bool isColumnSelected(int) const override { return false; }
-    bool isRowSelected(int) const override { return false; }
-    bool selectRow(int) override { return false; }
-    bool selectColumn(int) override { return false; }
-    bool unselectRow(int) override { return false; }
-    bool unselectColumn(int) override { return false; }
-    void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
 private:
-    mutable QHash<quint64, QAccessible::Id> m_cells;
+    StringGrid* m_grid;
 };
-
-QList<QAccessibleInterface*> CellAccessible::columnHeaderCells() const
-{
-    QList<QAccessibleInterface*> cells;
-    auto* table = parent() ? parent()->tableInterface() : nullptr;
-    if (table && m_row >= m_grid->fixedRows())
-        for (int row = 0; row < m_grid->fixedRows(); ++row)
-            cells << table->cellAt(row, m_col);
-    return cells;
-}
-
-QList<QAccessibleInterface*> CellAccessible::rowHeaderCells() const
-{
-    QList<QAccessibleInterface*> cells;
-    auto* table = parent() ? parent()->tableInterface() : nullptr;
-    if (table && m_col >= m_grid->fixedCols())
-        for (int col = 0; col < m_grid->fixedCols(); ++col)
-            cells << table->cellAt(m_row, col);
-    return cells;
-}
-
-QAccessibleInterface* gridAccessibleFactory(const QString& key, QObject* object)
-{
-    if (key == QLatin1String("platform::StringGrid") && object && object->isWidgetType())
-        return new GridAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
 
 } // namespace
 
-StringGrid::StringGrid(QWidget* parent) : QAbstractScrollArea(parent)
+// Paints through the grid and gives it a frameless line edit to type in.
+class StringGridDelegate : public QStyledItemDelegate
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(gridAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
+public:
+    explicit StringGridDelegate(StringGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const QPoint cell = m_grid->cellOf(index);
+        m_grid->paintCell(*painter, cell.x(), cell.y(), option.rect, m_grid->viewport()->pos());
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override
+    {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        editor->setFont(m_grid->font());
+        m_grid->editorOpened(editor, index);
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* edit = static_cast<QLineEdit*>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        // Setting the same text again would lose the caret and the undo steps.
+        if (edit->text() == text)
+            return;
+        m_grid->m_syncingEditor = true;
+        edit->setText(text);
+        m_grid->m_syncingEditor = false;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect.adjusted(0, 0, -1, -1)); // the line stays visible
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The grid decides what the editor's keys and focus changes mean.
+        return m_grid->eventFilter(watched, event);
+    }
+
+private:
+    StringGrid* m_grid;
+};
+
+StringGrid::StringGrid(QWidget* parent) : StringGrid(Settings{}, parent) {}
+
+StringGrid::StringGrid(const Settings& settings, QWidget* parent) : QTableView(parent)
+{
+    m_model = new StringGridModel(this);
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new GridHeader(Qt::Vertical, this));
+    setModel(m_model);
+    setItemDelegate(new StringGridDelegate(this));
+    setShowGrid(false); // the cells draw their own lines
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setTabKeyNavigation(false); // Tab is handled below, as the grid option says
     setFocusPolicy(Qt::StrongFocus);
-    horizontalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setSingleStep(1);
+    m_corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (m_corner)
+        m_corner->installEventFilter(this);
 
-    m_editor = new QLineEdit(viewport());
-    m_editor->setFrame(false);
-    m_editor->hide();
-    m_editor->installEventFilter(this);
-    connect(m_editor, &QLineEdit::textChanged, this, &StringGrid::editorTextChanged);
-
-    updateScrollBars();
+    connect(m_model, &StringGridModel::cellWritten, this, [this](int col, int row) {
+        if (col < m_model->fixedCols() && row < m_model->fixedRows() && m_corner)
+            m_corner->update();
+        emit cellChanged(col, row);
+    });
+    applySettings(settings);
 }
 
 StringGrid::~StringGrid()
 {
     // The editor outlives this part of the object; its last focus change must
     // not come back here.
-    m_editor->removeEventFilter(this);
-    disconnect(m_editor, nullptr, this, nullptr);
+    if (m_editor) {
+        m_editor->removeEventFilter(itemDelegate());
+        disconnect(m_editor, nullptr, this, nullptr);
+    }
+    if (m_corner)
+        m_corner->removeEventFilter(this);
+}
+
+void StringGrid::applySettings(const Settings& settings)
+{
+    m_colWidth = std::max(settings.colWidth, 1);
+    m_rowHeight = std::max(settings.rowHeight, 1);
+    m_model->setCounts(settings.colCount, settings.rowCount);
+    setFixedCols(settings.fixedCols);
+    setFixedRows(settings.fixedRows);
+    setEditing(settings.editing);
+    setTabs(settings.tabs);
+    setDefaultDrawing(settings.defaultDrawing);
+    setHorizontalScrollBarPolicy(settings.horizontalScrollBar);
+    setVerticalScrollBarPolicy(settings.verticalScrollBar);
+    sizeHeaders();
 }
 
 // ---------------------------------------------------------------- size
 
+int StringGrid::colCount() const
+{
+    return m_model->colCount();
+}
+
+int StringGrid::rowCount() const
+{
+    return m_model->gridRowCount();
+}
+
+int StringGrid::fixedCols() const
+{
+    return m_model->fixedCols();
+}
+
+int StringGrid::fixedRows() const
+{
+    return m_model->fixedRows();
+}
+
 void StringGrid::setColCount(int count)
 {
     count = std::max(count, 1);
-    if (count == m_colCount)
+    if (count == colCount())
         return;
-    m_colCount = count;
-    m_fixedCols = std::min(m_wantedFixedCols, m_colCount - 1);
-    sizeChanged();
+    const QPoint current = currentCell();
+    keepCurrentInside(count, rowCount());
+    m_model->setCounts(count, rowCount());
+    restoreCurrent(current);
+    sizeHeaders();
 }
 
 void StringGrid::setRowCount(int count)
 {
     count = std::max(count, 1);
-    if (count == m_rowCount)
+    if (count == rowCount())
         return;
-    m_rowCount = count;
-    m_fixedRows = std::min(m_wantedFixedRows, m_rowCount - 1);
-    sizeChanged();
+    const QPoint current = currentCell();
+    keepCurrentInside(colCount(), count);
+    m_model->setCounts(colCount(), count);
+    restoreCurrent(current);
+    sizeHeaders();
 }
 
+// A new header layout starts again at the first ordinary cell, scrolled home.
 void StringGrid::setFixedCols(int count)
 {
-    m_wantedFixedCols = std::max(count, 0);
-    m_fixedCols = std::min(m_wantedFixedCols, m_colCount - 1);
-    resetToFirstCell();
+    endEditing(false);
+    m_model->setWantedFixed(count, m_model->wantedFixedRows());
+    setCurrentCell(fixedCols(), fixedRows());
+    sizeHeaders();
 }
 
 void StringGrid::setFixedRows(int count)
 {
-    m_wantedFixedRows = std::max(count, 0);
-    m_fixedRows = std::min(m_wantedFixedRows, m_rowCount - 1);
-    resetToFirstCell();
+    endEditing(false);
+    m_model->setWantedFixed(m_model->wantedFixedCols(), count);
+    setCurrentCell(fixedCols(), fixedRows());
+    sizeHeaders();
 }
 
 void StringGrid::setDefaultColWidth(int pixels)
 {
     m_colWidth = std::max(pixels, 1);
-    sizeChanged();
+    sizeHeaders();
 }
 
 void StringGrid::setDefaultRowHeight(int pixels)
 {
     m_rowHeight = std::max(pixels, 1);
-    sizeChanged();
+    sizeHeaders();
 }
 
-// A new header layout starts again at the first ordinary cell, scrolled home.
-void StringGrid::resetToFirstCell()
+// Sections are a cell and its line; the headers hold the fixed row and column.
+void StringGrid::sizeHeaders()
 {
-    endEditing(false);
-    m_current = QPoint(m_fixedCols, m_fixedRows);
-    m_leftCol = m_fixedCols;
-    m_topRow = m_fixedRows;
-    sizeChanged();
+    QHeaderView* top = horizontalHeader();
+    QHeaderView* left = verticalHeader();
+    top->setDefaultSectionSize(m_colWidth + 1);
+    left->setDefaultSectionSize(m_rowHeight + 1);
+    top->setFixedHeight(m_rowHeight + 1);
+    left->setFixedWidth(m_colWidth + 1);
+    top->setVisible(fixedRows() > 0);
+    left->setVisible(fixedCols() > 0);
+    updateGeometries();
+    viewport()->update();
 }
 
-// Keeps the current cell, the scroll position and the editor inside the grid.
-void StringGrid::sizeChanged()
+// The current cell stays inside a shrinking grid; an editor elsewhere closes.
+void StringGrid::keepCurrentInside(int cols, int rows)
 {
-    const QPoint inside(std::clamp(m_current.x(), m_fixedCols, m_colCount - 1),
-                        std::clamp(m_current.y(), m_fixedRows, m_rowCount - 1));
+    const QPoint current = currentCell();
+    const int fixedCols = std::min(m_model->wantedFixedCols(), cols - 1);
+    const int fixedRows = std::min(m_model->wantedFixedRows(), rows - 1);
+    const QPoint inside(std::clamp(current.x(), fixedCols, cols - 1),
+                        std::clamp(current.y(), fixedRows, rows - 1));
     if (isEditorOpen() && m_editorCell != inside)
         endEditing(false);
-    m_current = inside;
-    updateScrollBars();
-    placeEditor();
-    viewport()->update();
+    // Moved while the old layout holds, when the cell is still addressable.
+    if (inside != current && inside.x() >= this->fixedCols() && inside.y() >= this->fixedRows())
+        setCurrentCell(inside.x(), inside.y());
+}
+
+// After the model has changed its shape, the current cell is where it was, or
+// as near as the grid now allows.
+void StringGrid::restoreCurrent(QPoint cell)
+{
+    const QPoint inside(std::clamp(cell.x(), fixedCols(), colCount() - 1),
+                        std::clamp(cell.y(), fixedRows(), rowCount() - 1));
+    if (currentCell() != inside || !currentIndex().isValid())
+        setCurrentCell(inside.x(), inside.y());
 }
 
 // ---------------------------------------------------------------- cells
 
+QModelIndex StringGrid::indexOf(int col, int row) const
+{
+    return m_model->index(row - fixedRows(), col - fixedCols());
+}
+
+QPoint StringGrid::cellOf(const QModelIndex& index) const
+{
+    return {index.column() + fixedCols(), index.row() + fixedRows()};
+}
+
 QString StringGrid::cell(int col, int row) const
 {
-    if (col < 0 || row < 0)
-        return {};
-    return m_cells.value(key(col, row));
+    return m_model->cell(col, row);
 }
 
 void StringGrid::setCell(int col, int row, const QString& text)
 {
-    if (col < 0 || row < 0)
-        return;
-    const quint64 k = key(col, row);
-    const auto it = m_cells.find(k);
-    if (text.isEmpty()) {
-        if (it == m_cells.end())
-            return;
-        m_cells.erase(it);
-    } else {
-        if (it != m_cells.end() && *it == text)
-            return;
-        m_cells.insert(k, text);
-    }
-    // The editor shows the cell it edits, whoever writes it.
-    if (isEditorOpen() && m_editorCell == QPoint(col, row) && m_editor->text() != text) {
-        m_syncingEditor = true;
-        m_editor->setText(text);
-        m_syncingEditor = false;
-    }
-    updateCell(col, row);
-    emit cellChanged(col, row);
+    m_model->setCell(col, row, text);
+}
+
+int StringGrid::storedCellCount() const
+{
+    return m_model->storedCellCount();
 }
 
 // ---------------------------------------------------------------- options
@@ -414,13 +342,12 @@ void StringGrid::setCell(int col, int row, const QString& text)
 void StringGrid::setEditing(bool on)
 {
     m_editing = on;
+    m_model->setEditable(on);
     if (!on)
         endEditing(false);
-}
-
-void StringGrid::setTabs(bool on)
-{
-    m_tabs = on;
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
 }
 
 void StringGrid::setDefaultDrawing(bool on)
@@ -439,187 +366,76 @@ void StringGrid::setDrawCellHandler(DrawCellHandler handler)
 
 QRect StringGrid::cellRect(int col, int row) const
 {
-    if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
+    if (col < 0 || col >= colCount() || row < 0 || row >= rowCount())
         return {};
-    const qint64 colStride = m_colWidth + 1;
-    const qint64 rowStride = m_rowHeight + 1;
-    qint64 x;
-    if (col < m_fixedCols)
-        x = col * colStride;
-    else if (col >= m_leftCol)
-        x = m_fixedCols * colStride + (col - m_leftCol) * colStride;
-    else
-        return {};
-    qint64 y;
-    if (row < m_fixedRows)
-        y = row * rowStride;
-    else if (row >= m_topRow)
-        y = m_fixedRows * rowStride + (row - m_topRow) * rowStride;
-    else
-        return {};
-    if (x >= viewport()->width() || y >= viewport()->height())
-        return {};
-    return QRect(int(x), int(y), m_colWidth, m_rowHeight);
-}
-
-QPoint StringGrid::cellAt(const QPoint& pos) const
-{
-    if (pos.x() < 0 || pos.y() < 0)
-        return {-1, -1};
-    const int colStride = m_colWidth + 1;
-    const int rowStride = m_rowHeight + 1;
-    const int fixedWidth = m_fixedCols * colStride;
-    const int fixedHeight = m_fixedRows * rowStride;
-    const qint64 col = pos.x() < fixedWidth ? pos.x() / colStride
-                                            : m_leftCol + qint64(pos.x() - fixedWidth) / colStride;
-    const qint64 row = pos.y() < fixedHeight ? pos.y() / rowStride
-                                             : m_topRow + qint64(pos.y() - fixedHeight) / rowStride;
-    if (col >= m_colCount || row >= m_rowCount)
-        return {-1, -1};
-    return {int(col), int(row)};
-}
-
-// At least one scrollable cell counts as visible, so that paging always moves.
-int StringGrid::fullyVisibleCols() const
-{
-    const int room = viewport()->width() - m_fixedCols * (m_colWidth + 1);
-    return std::max(1, (room + 1) / (m_colWidth + 1));
-}
-
-int StringGrid::fullyVisibleRows() const
-{
-    const int room = viewport()->height() - m_fixedRows * (m_rowHeight + 1);
-    return std::max(1, (room + 1) / (m_rowHeight + 1));
-}
-
-// Scrolling stops once the last column is wholly in view.
-int StringGrid::maxLeftCol() const
-{
-    return std::max(m_fixedCols, m_colCount - fullyVisibleCols());
-}
-
-int StringGrid::maxTopRow() const
-{
-    return std::max(m_fixedRows, m_rowCount - fullyVisibleRows());
-}
-
-void StringGrid::updateScrollBars()
-{
-    m_leftCol = std::clamp(m_leftCol, m_fixedCols, maxLeftCol());
-    m_topRow = std::clamp(m_topRow, m_fixedRows, maxTopRow());
-    m_syncingScrollBars = true;
-    horizontalScrollBar()->setRange(0, maxLeftCol() - m_fixedCols);
-    horizontalScrollBar()->setPageStep(fullyVisibleCols());
-    horizontalScrollBar()->setValue(m_leftCol - m_fixedCols);
-    verticalScrollBar()->setRange(0, maxTopRow() - m_fixedRows);
-    verticalScrollBar()->setPageStep(fullyVisibleRows());
-    verticalScrollBar()->setValue(m_topRow - m_fixedRows);
-    m_syncingScrollBars = false;
-}
-
-void StringGrid::setTopLeft(int leftCol, int topRow)
-{
-    leftCol = std::clamp(leftCol, m_fixedCols, maxLeftCol());
-    topRow = std::clamp(topRow, m_fixedRows, maxTopRow());
-    if (leftCol == m_leftCol && topRow == m_topRow)
-        return;
-    m_leftCol = leftCol;
-    m_topRow = topRow;
-    updateScrollBars();
-    placeEditor();
-    viewport()->update();
-}
-
-void StringGrid::scrollContentsBy(int, int)
-{
-    // The scroll bars count whole cells; the view is drawn again, not shifted.
-    if (m_syncingScrollBars)
-        return;
-    m_leftCol = m_fixedCols + horizontalScrollBar()->value();
-    m_topRow = m_fixedRows + verticalScrollBar()->value();
-    placeEditor();
-    viewport()->update();
-}
-
-void StringGrid::ensureVisible(int col, int row)
-{
-    int left = m_leftCol;
-    if (col >= m_fixedCols) {
-        const int shown = fullyVisibleCols();
-        if (col < left)
-            left = col;
-        else if (col >= left + shown)
-            left = col - shown + 1;
+    const QRect view = viewport()->geometry();
+    int x;
+    if (col < fixedCols()) {
+        x = verticalHeader()->x();
+    } else {
+        const int position = columnViewportPosition(col - fixedCols());
+        if (position < 0 || position >= view.width())
+            return {};
+        x = view.left() + position;
     }
-    int top = m_topRow;
-    if (row >= m_fixedRows) {
-        const int shown = fullyVisibleRows();
-        if (row < top)
-            top = row;
-        else if (row >= top + shown)
-            top = row - shown + 1;
+    int y;
+    if (row < fixedRows()) {
+        y = horizontalHeader()->y();
+    } else {
+        const int position = rowViewportPosition(row - fixedRows());
+        if (position < 0 || position >= view.height())
+            return {};
+        y = view.top() + position;
     }
-    setTopLeft(left, top);
+    return QRect(x, y, m_colWidth, m_rowHeight);
 }
 
-void StringGrid::resizeEvent(QResizeEvent* event)
+int StringGrid::leftCol() const
 {
-    QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
-    placeEditor();
+    return std::max(0, columnAt(0)) + fixedCols();
 }
 
-void StringGrid::updateCell(int col, int row)
+int StringGrid::topRow() const
 {
-    const QRect rect = cellRect(col, row);
-    if (!rect.isEmpty())
-        viewport()->update(rect);
+    return std::max(0, rowAt(0)) + fixedRows();
 }
 
 // ---------------------------------------------------------------- current cell
 
+QPoint StringGrid::currentCell() const
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid())
+        return {fixedCols(), fixedRows()};
+    return cellOf(index);
+}
+
 void StringGrid::setCurrentCell(int col, int row)
 {
     // Header cells never become current.
-    if (col < m_fixedCols || col >= m_colCount || row < m_fixedRows || row >= m_rowCount)
+    if (col < fixedCols() || col >= colCount() || row < fixedRows() || row >= rowCount())
         return;
-    const QPoint target(col, row);
-    if (isEditorOpen() && m_editorCell != target)
+    if (isEditorOpen() && m_editorCell != QPoint(col, row))
         endEditing(false);
-    if (target != m_current) {
-        updateCell(m_current.x(), m_current.y());
-        m_current = target;
-        updateCell(col, row);
-    }
-    ensureVisible(col, row);
-    if (QAccessible::isActive() && hasFocus()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(
-            int(std::min<qint64>(qint64(row) * m_colCount + col, std::numeric_limits<int>::max())));
-        QAccessible::updateAccessibility(&focus);
-    }
-}
-
-void StringGrid::moveCurrent(int dcol, int drow)
-{
-    const int col = std::clamp(m_current.x() + dcol, m_fixedCols, m_colCount - 1);
-    const int row = std::clamp(m_current.y() + drow, m_fixedRows, m_rowCount - 1);
-    setCurrentCell(col, row);
+    const QModelIndex index = indexOf(col, row);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
 }
 
 // Next or previous ordinary cell in reading order; false at either end.
 bool StringGrid::moveByTab(bool next)
 {
-    int col = m_current.x() + (next ? 1 : -1);
-    int row = m_current.y();
-    if (col >= m_colCount) {
-        col = m_fixedCols;
+    const QPoint current = currentCell();
+    int col = current.x() + (next ? 1 : -1);
+    int row = current.y();
+    if (col >= colCount()) {
+        col = fixedCols();
         ++row;
-    } else if (col < m_fixedCols) {
-        col = m_colCount - 1;
+    } else if (col < fixedCols()) {
+        col = colCount() - 1;
         --row;
     }
-    if (row >= m_rowCount || row < m_fixedRows)
+    if (row >= rowCount() || row < fixedRows())
         return false;
     setCurrentCell(col, row);
     return true;
@@ -627,14 +443,12 @@ bool StringGrid::moveByTab(bool next)
 
 // ---------------------------------------------------------------- editor
 
-bool StringGrid::isEditorOpen() const
-{
-    return m_editorCell.x() >= 0;
-}
-
 void StringGrid::openEditor()
 {
-    openEditorWith(nullptr);
+    if (!m_editing || isEditorOpen())
+        return;
+    scrollTo(currentIndex());
+    edit(currentIndex(), QAbstractItemView::EditKeyPressed, nullptr);
 }
 
 void StringGrid::closeEditor()
@@ -642,71 +456,71 @@ void StringGrid::closeEditor()
     endEditing(false);
 }
 
-// typed: the character that opened the editor, or null to edit the whole text.
-void StringGrid::openEditorWith(const QString* typed)
+bool StringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (!m_editing || isEditorOpen())
+    if (!m_editing)
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void StringGrid::editorOpened(QLineEdit* editor, const QModelIndex& index)
+{
+    m_editor = editor;
+    m_editorCell = cellOf(index);
+    m_editorOriginal = cell(m_editorCell.x(), m_editorCell.y());
+    m_editorKey = nullptr;
+    // What is typed is the cell's text at once, as it goes.
+    connect(editor, &QLineEdit::textChanged, this, &StringGrid::editorTextChanged);
+}
+
+void StringGrid::editorTextChanged(const QString& text)
+{
+    if (m_syncingEditor || !isEditorOpen() || sender() != m_editor)
         return;
-    ensureVisible(m_current.x(), m_current.y());
-    m_editorCell = m_current;
-    m_editorOriginal = cell(m_current.x(), m_current.y());
-    m_syncingEditor = true;
-    m_editor->setText(m_editorOriginal);
-    m_syncingEditor = false;
-    m_editor->setFont(font());
-    placeEditor();
-    m_editor->show();
-    m_editor->setFocus(Qt::OtherFocusReason);
-    if (typed)
-        m_editor->setText(*typed); // written to the cell at once
-    else
-        m_editor->selectAll();
+    setCell(m_editorCell.x(), m_editorCell.y(), text);
 }
 
 void StringGrid::endEditing(bool restore)
 {
     if (!isEditorOpen())
         return;
-    const QPoint edited = m_editorCell;
-    m_editorCell = QPoint(-1, -1);
-    // Focus moves first: hiding a focused editor would pass the focus on.
-    if (m_editor->hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    m_editor->hide();
     if (restore)
-        setCell(edited.x(), edited.y(), m_editorOriginal);
-    // Painted at once, so that what the owner does in drawing (the matrix
-    // mirror) is done before whatever moved the focus goes on.
-    const QRect rect = cellRect(edited.x(), edited.y());
-    if (!rect.isEmpty()) {
-        if (viewport()->isVisible())
-            viewport()->repaint(rect);
-        else
-            viewport()->update(rect);
-    }
+        setCell(m_editorCell.x(), m_editorCell.y(), m_editorOriginal); // the editor follows
+    closeEditor(m_editor, QAbstractItemDelegate::NoHint);
 }
 
-void StringGrid::editorTextChanged(const QString& text)
+void StringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (m_syncingEditor || !isEditorOpen())
-        return;
-    setCell(m_editorCell.x(), m_editorCell.y(), text);
-}
-
-void StringGrid::placeEditor()
-{
-    if (!isEditorOpen())
-        return;
-    const QRect rect = cellRect(m_editorCell.x(), m_editorCell.y());
-    if (rect.isEmpty()) {
-        // Scrolled out of view: parked outside the viewport, still editing.
-        m_editor->setGeometry(-m_colWidth - 10, -m_rowHeight - 10, m_colWidth, m_rowHeight);
-        return;
+    const bool ours = editor && editor == m_editor;
+    const QPoint edited = m_editorCell;
+    if (ours) {
+        disconnect(m_editor, nullptr, this, nullptr);
+        m_editor = nullptr;
+        m_editorCell = QPoint(-1, -1);
+        m_editorKey = nullptr;
     }
-    m_editor->setGeometry(rect);
+    QTableView::closeEditor(editor, hint);
+    if (ours)
+        repaintCellNow(edited);
 }
 
-bool StringGrid::editorKeyPress(QKeyEvent* event)
+// Painted at once, so that what the owner does in drawing (the matrix mirror)
+// is done before whatever moved the focus goes on.
+void StringGrid::repaintCellNow(QPoint cell)
+{
+    if (cell.x() < fixedCols() || cell.y() < fixedRows())
+        return;
+    const QRect rect = visualRect(indexOf(cell.x(), cell.y()));
+    if (rect.isEmpty())
+        return;
+    if (viewport()->isVisible())
+        viewport()->repaint(rect);
+    else
+        viewport()->update(rect);
+}
+
+// Keys the grid takes from its open editor; false leaves a key to the editor.
+bool StringGrid::handleEditorKey(QKeyEvent* event)
 {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
         return false;
@@ -723,7 +537,7 @@ bool StringGrid::editorKeyPress(QKeyEvent* event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         endEditing(false);
-        keyPressEvent(event);
+        QTableView::keyPressEvent(event);
         return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -731,7 +545,7 @@ bool StringGrid::editorKeyPress(QKeyEvent* event)
             return false; // the focus chain moves on and the editor closes
         endEditing(false);
         if (!moveByTab(!isBackTab(event)))
-            QAbstractScrollArea::focusNextPrevChild(!isBackTab(event));
+            QTableView::focusNextPrevChild(!isBackTab(event));
         return true;
     default:
         return false;
@@ -740,10 +554,25 @@ bool StringGrid::editorKeyPress(QKeyEvent* event)
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_editor) {
-        if (event->type() == QEvent::KeyPress && editorKeyPress(static_cast<QKeyEvent*>(event)))
-            return true;
-        if (event->type() == QEvent::FocusOut && isEditorOpen()) {
+    if (watched == m_corner && event->type() == QEvent::Paint) {
+        paintCorner(m_corner);
+        return true;
+    }
+    if (watched == m_editor && m_editor) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (handleEditorKey(key)) {
+                key->accept();
+                return true;
+            }
+            m_editorKey = event;
+            return false;
+        }
+        case QEvent::KeyRelease:
+            m_editorKey = nullptr;
+            return false;
+        case QEvent::FocusOut: {
             const auto* focus = static_cast<QFocusEvent*>(event);
             const QWidget* next = QApplication::focusWidget();
             // A menu, a box or another window taking over does not end the
@@ -752,218 +581,160 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event)
                                        focus->reason() == Qt::PopupFocusReason || !next;
             if (!leftTheWindow && next != this && next != m_editor)
                 endEditing(false);
+            return false;
+        }
+        default:
+            return false;
         }
     }
-    return QAbstractScrollArea::eventFilter(watched, event);
+    return QTableView::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- input
 
 bool StringGrid::event(QEvent* event)
 {
+    if (event->type() == QEvent::KeyRelease)
+        m_editorKey = nullptr;
     // Tab reaches focusNextPrevChild() from the key; other callers (a widget
     // being hidden or disabled) must get the plain focus chain.
     if (event->type() == QEvent::KeyPress && isTabKey(static_cast<QKeyEvent*>(event))) {
         m_inTabKey = true;
-        const bool handled = QAbstractScrollArea::event(event);
+        const bool handled = QTableView::event(event);
         m_inTabKey = false;
         return handled;
     }
-    return QAbstractScrollArea::event(event);
+    return QTableView::event(event);
 }
 
 bool StringGrid::focusNextPrevChild(bool next)
 {
     if (m_tabs && m_inTabKey && moveByTab(next))
         return true;
-    return QAbstractScrollArea::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
 }
 
 void StringGrid::keyPressEvent(QKeyEvent* event)
 {
-    // Keys sent to the grid while its editor is open are the editor's.
     if (isEditorOpen()) {
-        QCoreApplication::sendEvent(m_editor, event);
+        if (event != m_editorKey) {
+            // Sent to the grid itself: the open editor types it. A key the
+            // editor leaves comes back up here as the same event.
+            QCoreApplication::sendEvent(m_editor, event);
+            m_editorKey = nullptr;
+            event->accept(); // whatever it was, it has been dealt with below
+            return;
+        }
+        m_editorKey = nullptr;
+        QTableView::keyPressEvent(event); // what the editor left: moving about
         return;
     }
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
     switch (event->key()) {
-    case Qt::Key_Left:
-        moveCurrent(-1, 0);
-        return;
-    case Qt::Key_Right:
-        moveCurrent(1, 0);
-        return;
-    case Qt::Key_Up:
-        moveCurrent(0, -1);
-        return;
-    case Qt::Key_Down:
-        moveCurrent(0, 1);
-        return;
-    case Qt::Key_Home:
-        setCurrentCell(m_fixedCols, ctrl ? m_fixedRows : m_current.y());
-        return;
-    case Qt::Key_End:
-        setCurrentCell(m_colCount - 1, ctrl ? m_rowCount - 1 : m_current.y());
-        return;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        const int page = fullyVisibleRows() * (event->key() == Qt::Key_PageUp ? -1 : 1);
-        setTopLeft(m_leftCol, m_topRow + page);
-        moveCurrent(0, page);
-        return;
-    }
     case Qt::Key_F2:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_editing && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (m_editing && (modifiers & ~Qt::KeypadModifier) == Qt::NoModifier) {
             openEditor();
             return;
         }
-        break;
-    default: {
-        const QString text = event->text();
-        if (m_editing && !text.isEmpty() && text.at(0).isPrint() &&
-            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            openEditorWith(&text);
-            return;
-        }
+        event->ignore();
+        return;
+    default:
         break;
     }
+    // A key that types opens the editor with what it types; other typing
+    // keys (with Ctrl or Alt, or typing a control character) do nothing.
+    const QString text = event->text();
+    if (!text.isEmpty() && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
+        const bool types =
+            text.at(0).isPrint() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+        const bool opened =
+            types && m_editing && edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event);
+        m_editorKey = nullptr; // it went to the new editor and was typed there
+        if (!opened)
+            event->ignore();
+        return;
     }
-    event->ignore();
+    QTableView::keyPressEvent(event);
+}
+
+void StringGrid::keyboardSearch(const QString&)
+{
+    // Typing never jumps to a cell by its text.
 }
 
 void StringGrid::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QPoint hit = cellAt(event->position().toPoint());
-    if (hit.x() < m_fixedCols || hit.y() < m_fixedRows)
-        return;
-    if (!hasFocus() && !m_editor->hasFocus())
-        setFocus(Qt::MouseFocusReason);
-    setCurrentCell(hit.x(), hit.y());
-}
-
-void StringGrid::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QPoint hit = cellAt(event->position().toPoint());
-    if (hit == m_current && !isEditorOpen())
-        openEditor();
+    QTableView::mousePressEvent(event);
 }
 
 void StringGrid::focusInEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusInEvent(event);
-    // A click on a header while editing lands here: typing goes on in the editor.
+    QTableView::focusInEvent(event);
+    // A click beside the cells while editing lands here: typing goes on in the editor.
     if (isEditorOpen()) {
         m_editor->setFocus(Qt::OtherFocusReason);
         return;
     }
-    updateCell(m_current.x(), m_current.y());
+    viewport()->update(visualRect(currentIndex()));
 }
 
 void StringGrid::focusOutEvent(QFocusEvent* event)
 {
-    QAbstractScrollArea::focusOutEvent(event);
-    updateCell(m_current.x(), m_current.y());
+    QTableView::focusOutEvent(event);
+    viewport()->update(visualRect(currentIndex()));
 }
 
 // ---------------------------------------------------------------- drawing
 
-void StringGrid::paintEvent(QPaintEvent* event)
+void StringGrid::paintCell(QPainter& painter, int col, int row, const QRect& rect,
+                           QPoint origin) const
 {
-    QPainter painter(viewport());
-    const QRect dirty = event->rect();
-    const QPalette& pal = palette();
-    const QColor lineColor = pal.color(QPalette::Mid);
-    const QColor fixedLineColor = pal.color(QPalette::Dark);
-    const bool focused = hasFocus();
-    const int width = viewport()->width();
-    const int height = viewport()->height();
-
-    // Only the columns and rows in view are visited, whatever the counts.
-    auto nextCol = [this](int col) { return col + 1 == m_fixedCols ? m_leftCol : col + 1; };
-    auto nextRow = [this](int row) { return row + 1 == m_fixedRows ? m_topRow : row + 1; };
-    const int firstCol = m_fixedCols > 0 ? 0 : m_leftCol;
-    const int firstRow = m_fixedRows > 0 ? 0 : m_topRow;
-
-    for (int row = firstRow; row < m_rowCount; row = nextRow(row)) {
-        const QRect rowRect = cellRect(m_fixedCols > 0 ? 0 : m_leftCol, row);
-        if (rowRect.isEmpty() || rowRect.top() >= height)
-            break;
-        if (rowRect.top() > dirty.bottom() || rowRect.bottom() + 1 < dirty.top())
-            continue;
-        for (int col = firstCol; col < m_colCount; col = nextCol(col)) {
-            const QRect rect = cellRect(col, row);
-            if (rect.isEmpty() || rect.left() >= width)
-                break;
-            if (!rect.adjusted(0, 0, 1, 1).intersects(dirty))
-                continue;
-            const bool fixed = col < m_fixedCols || row < m_fixedRows;
-            painter.fillRect(QRect(rect.right() + 1, rect.top(), 1, rect.height() + 1),
-                             fixed ? fixedLineColor : lineColor);
-            painter.fillRect(QRect(rect.left(), rect.bottom() + 1, rect.width(), 1),
-                             fixed ? fixedLineColor : lineColor);
-            if (isEditorOpen() && m_editorCell == QPoint(col, row))
-                continue; // the editor covers it
-            CellState state = 0;
-            if (fixed)
-                state |= CellFixed;
-            if (QPoint(col, row) == m_current) {
-                state |= CellSelected;
-                if (focused)
-                    state |= CellFocused;
-            }
-            painter.save();
-            painter.setClipRect(rect);
-            painter.setFont(font());
-            painter.setPen(pal.color(fixed ? QPalette::ButtonText : QPalette::Text));
-            if (m_defaultDrawing)
-                defaultDrawCell(painter, col, row, rect, state);
-            if (m_drawCell) {
-                painter.save();
-                m_drawCell(painter, col, row, rect, state);
-                painter.restore();
-            }
-            painter.restore();
-        }
+    // Painted in the grid's own coordinates, whichever part of it paints.
+    painter.save();
+    painter.translate(-origin);
+    StringGridCell cell;
+    cell.col = col;
+    cell.row = row;
+    cell.rect = rect.translated(origin).adjusted(0, 0, -1, -1);
+    const bool fixed = col < fixedCols() || row < fixedRows();
+    if (fixed)
+        cell.state |= StringGridCell::Fixed;
+    else if (QPoint(col, row) == currentCell() && currentIndex().isValid()) {
+        cell.state |= StringGridCell::Selected;
+        if (hasFocus())
+            cell.state |= StringGridCell::Focused;
     }
+    const QPalette& pal = palette();
+    cell.paintLines(painter, pal);
+    if (isEditing(col, row)) {
+        painter.restore();
+        return; // the editor covers it
+    }
+    cell.text = this->cell(col, row);
+    painter.save();
+    painter.setClipRect(cell.rect);
+    painter.setFont(font());
+    painter.setPen(pal.color(fixed ? QPalette::ButtonText : QPalette::Text));
+    if (m_defaultDrawing)
+        cell.paintDefault(painter, pal);
+    if (m_drawCell) {
+        painter.save();
+        m_drawCell(painter, col, row, cell.rect, cell.state);
+        painter.restore();
+    }
+    painter.restore();
+    painter.restore();
 }
 
-void StringGrid::defaultDrawCell(QPainter& painter, int col, int row, const QRect& rect,
-                                 CellState state)
+void StringGrid::paintCorner(QWidget* corner)
 {
-    const QPalette& pal = palette();
-    const bool fixed = state & CellFixed;
-    if (fixed) {
-        painter.fillRect(rect, pal.color(QPalette::Window));
-        // Raised edge: light at the top and left, shadow at the bottom and right.
-        painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1),
-                         pal.color(QPalette::Light));
-        painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()),
-                         pal.color(QPalette::Light));
-        painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
-                         pal.color(QPalette::Dark));
-        painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()),
-                         pal.color(QPalette::Dark));
-    } else {
-        painter.fillRect(rect, pal.color(QPalette::Base));
-    }
-    const QString text = cell(col, row);
-    if (!text.isEmpty()) {
-        painter.setPen(pal.color(fixed ? QPalette::ButtonText : QPalette::Text));
-        painter.drawText(rect.adjusted(TextInset, TextInset, 0, 0),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    }
-    if (state & CellFocused) {
-        painter.setPen(pal.color(QPalette::Text));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect.adjusted(0, 0, -1, -1));
-    }
+    QPainter painter(corner);
+    painter.fillRect(corner->rect(), palette().color(QPalette::Base));
+    paintCell(painter, 0, 0, QRect(0, 0, m_colWidth + 1, m_rowHeight + 1), corner->pos());
 }
 
 } // namespace platform

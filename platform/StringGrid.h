@@ -1,52 +1,77 @@
 #pragma once
-// A string grid in the manner of the original program's grids: cells addressed
-// as (column, row) from 0, fixed header rows and columns at the top and left
-// that do not scroll, uniform cell sizes with one-pixel grid lines, optional
-// in-place editing, and optional owner drawing of every cell.
+// A string grid in the manner of the original program's grids, built on Qt's
+// table view: cells addressed as (column, row) from 0, at most one fixed
+// header row and column that do not scroll (the view's headers), uniform cell
+// sizes with one-pixel grid lines, optional in-place editing, and optional
+// owner drawing of every cell, headers and corner included.
 //
-// Cell texts live apart from the visible size: a cell outside the current
-// column or row count keeps its text and shows it again when the grid grows.
-// Only cells that hold text take memory.
+// Data flows one way: texts live in StringGridModel, which keeps them apart
+// from the visible size (a cell outside the current counts keeps its text and
+// shows it again when the grid grows; only cells that hold text take memory).
+// The view, its headers and its corner hand every cell to paintCell(), which
+// draws through a StringGridCell value and then the owner's draw handler.
 
-#include <QAbstractScrollArea>
-#include <QHash>
+#include "platform/StringGridCell.h"
+
+#include <QLineEdit>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QTableView>
 
 #include <functional>
 
-class QLineEdit;
-
 namespace platform {
 
-class StringGrid : public QAbstractScrollArea
+class StringGridModel;
+
+class StringGrid : public QTableView
 {
     Q_OBJECT
 
 public:
-    enum CellFlag : unsigned
-    {
-        CellFixed = 1,    // a header cell
-        CellSelected = 2, // the current cell
-        CellFocused = 4,  // the current cell while the grid has the input focus
-    };
-    using CellState = unsigned;
+    using CellState = StringGridCell::State;
+    static constexpr CellState CellFixed = StringGridCell::Fixed;
+    static constexpr CellState CellSelected = StringGridCell::Selected;
+    static constexpr CellState CellFocused = StringGridCell::Focused;
 
-    // Owner drawing: paints the whole cell rectangle (viewport coordinates).
+    // Owner drawing: paints the whole cell rectangle (the grid's coordinates,
+    // as cellRect() gives them).
     using DrawCellHandler = std::function<void(QPainter& painter, int col, int row,
                                                const QRect& rect, CellState state)>;
 
+    // Everything a window sets up on one of its grids.
+    struct Settings
+    {
+        int colCount = 5;
+        int rowCount = 5;
+        int fixedCols = 1; // 0 or 1
+        int fixedRows = 1; // 0 or 1
+        int colWidth = 64;
+        int rowHeight = 24;
+        bool editing = false;       // cells can be edited in place
+        bool tabs = false;          // Tab and Shift+Tab move between cells
+        bool defaultDrawing = true; // off: the draw handler paints every cell
+        Qt::ScrollBarPolicy horizontalScrollBar = Qt::ScrollBarAsNeeded;
+        Qt::ScrollBarPolicy verticalScrollBar = Qt::ScrollBarAsNeeded;
+    };
+
     explicit StringGrid(QWidget* parent = nullptr);
+    StringGrid(const Settings& settings, QWidget* parent);
     ~StringGrid() override;
 
-    int colCount() const { return m_colCount; }
-    int rowCount() const { return m_rowCount; }
+    void applySettings(const Settings& settings);
+
+    int colCount() const;
+    int rowCount() const;
     // Counts below 1 are taken as 1.
     void setColCount(int count);
     void setRowCount(int count);
 
-    int fixedCols() const { return m_fixedCols; }
-    int fixedRows() const { return m_fixedRows; }
+    // The fixed counts in force leave at least one ordinary column and row,
+    // so a grid shrunk to 1 x 1 gets its headers back when it grows again.
+    int fixedCols() const;
+    int fixedRows() const;
     void setFixedCols(int count);
     void setFixedRows(int count);
 
@@ -59,96 +84,89 @@ public:
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
     // How many cells hold text (inside the counts or not).
-    int storedCellCount() const { return static_cast<int>(m_cells.size()); }
+    int storedCellCount() const;
 
-    // Options of the original grids.
-    void setEditing(bool on);        // cells can be edited in place
-    void setTabs(bool on);           // Tab and Shift+Tab move between cells
-    void setDefaultDrawing(bool on); // off: the draw handler paints every cell
+    void setEditing(bool on);
+    void setTabs(bool on) { m_tabs = on; }
+    void setDefaultDrawing(bool on);
     bool editing() const { return m_editing; }
     bool tabs() const { return m_tabs; }
     bool defaultDrawing() const { return m_defaultDrawing; }
     void setDrawCellHandler(DrawCellHandler handler);
 
-    QPoint currentCell() const { return m_current; } // x = column, y = row
+    QPoint currentCell() const; // x = column, y = row
     void setCurrentCell(int col, int row);
 
-    // In-place editor.
-    bool isEditorOpen() const;
+    // In-place editor: null while none is open.
+    bool isEditorOpen() const { return !m_editor.isNull(); }
     void openEditor();  // on the current cell, its text selected
     void closeEditor(); // keeps what was typed
-    QLineEdit* editor() const { return m_editor; }
+    QLineEdit* editor() const { return m_editor.data(); }
+    bool isEditing(int col, int row) const
+    {
+        return isEditorOpen() && m_editorCell == QPoint(col, row);
+    }
 
-    // The rectangle of a cell in viewport coordinates (empty when not visible).
+    // The rectangle of a cell, grid line excluded, in this widget's
+    // coordinates (empty when not in view).
     QRect cellRect(int col, int row) const;
     // The first scrollable column and row shown.
-    int leftCol() const { return m_leftCol; }
-    int topRow() const { return m_topRow; }
+    int leftCol() const;
+    int topRow() const;
+
+    // Draws one cell (what the delegate, the headers and the corner call).
+    // rect: the cell with its grid line to the right and below, in the
+    // coordinates of the painting widget, which lies at origin in the grid.
+    void paintCell(QPainter& painter, int col, int row, const QRect& rect, QPoint origin) const;
 
 signals:
     // A cell's text changed (by setCell or by typing).
     void cellChanged(int col, int row);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    bool focusNextPrevChild(bool next) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
-    static quint64 key(int col, int row) { return (quint64(quint32(col)) << 32) | quint32(row); }
-    void defaultDrawCell(QPainter& painter, int col, int row, const QRect& rect, CellState state);
-    void updateScrollBars();
-    void ensureVisible(int col, int row);
-    void moveCurrent(int dcol, int drow);
-    void updateCell(int col, int row);
-    void placeEditor();
-    QPoint cellAt(const QPoint& viewportPos) const;
+    friend class StringGridDelegate;
 
-    int fullyVisibleCols() const;
-    int fullyVisibleRows() const;
-    int maxLeftCol() const;
-    int maxTopRow() const;
-    void setTopLeft(int leftCol, int topRow);
-    void sizeChanged();
-    void resetToFirstCell();
-    void openEditorWith(const QString* typed);
-    void endEditing(bool restore);
+    QModelIndex indexOf(int col, int row) const;
+    QPoint cellOf(const QModelIndex& index) const;
+    void sizeHeaders();
+    void keepCurrentInside(int colCount, int rowCount);
+    void restoreCurrent(QPoint cell);
     bool moveByTab(bool next);
-    bool editorKeyPress(QKeyEvent* event);
+    bool handleEditorKey(QKeyEvent* event);
+    void endEditing(bool restore);
+    void editorOpened(QLineEdit* editor, const QModelIndex& index);
     void editorTextChanged(const QString& text);
+    void repaintCellNow(QPoint cell);
+    void paintCorner(QWidget* corner);
 
-    QHash<quint64, QString> m_cells;
-    int m_colCount = 5;
-    int m_rowCount = 5;
-    int m_fixedCols = 1;
-    int m_fixedRows = 1;
+    StringGridModel* m_model = nullptr;
     int m_colWidth = 64;
     int m_rowHeight = 24;
     bool m_editing = false;
     bool m_tabs = false;
     bool m_defaultDrawing = true;
     DrawCellHandler m_drawCell;
-    QPoint m_current{1, 1};
-    int m_leftCol = 1;
-    int m_topRow = 1;
-    QLineEdit* m_editor = nullptr;
+    QWidget* m_corner = nullptr;
+
+    QPointer<QLineEdit> m_editor;
     QPoint m_editorCell{-1, -1};
     QString m_editorOriginal;
-    // The fixed counts asked for; the ones in force leave at least one
-    // ordinary column and row, so a grid shrunk to 1 x 1 gets its headers back
-    // when it grows again.
-    int m_wantedFixedCols = 1;
-    int m_wantedFixedRows = 1;
-    bool m_syncingScrollBars = false;
     bool m_syncingEditor = false;
+    // The key press the editor was last handed, so that the same event coming
+    // back up from it is not handed to it again.
+    const QEvent* m_editorKey = nullptr;
     bool m_inTabKey = false;
 };
 

@@ -239,16 +239,67 @@ private slots:
 
     void continuousRunWithThePause()
     {
-        // The window does not respond during the pause: a key pressed meanwhile
-        // is seen after the first sweep, which then ends the run.
+        // The pause lets messages through: a key pressed during the first
+        // sweep's pause is seen in it, before that sweep's marking is shown,
+        // and ends the run with that marking on the screen.
         build();
         QVERIFY(action("mNetHold")->isChecked());
-        const auto escape =
-            later(100, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+        bool running = false;
+        std::int32_t sweeps = -1;
+        Marking shownInThePause;
+        const auto escape = later(100, [&] {
+            running = panel().isRunning();
+            sweeps = panel().net()->RunCounts[0];
+            shownInThePause = shownMarks();
+            QTest::keyClick(window->editor(), Qt::Key_Escape);
+        });
         action("mNetStart")->trigger();
-        // The key is seen while the first sweep's pause runs, so the run ends after it.
+        QVERIFY(running);
+        QCOMPARE(sweeps, 1);
+        QCOMPARE(shownInThePause, (Marking{2, 5, 5, 6, 0}));
         QCOMPARE(shownMarks(), (Marking{1, 6, 7, 10, 0}));
+        QCOMPARE(shownCounts(), (QStringList{"1", "1", "1", "1"}));
         QVERIFY(!panel().stopRequested());
+        QVERIFY(!panel().isRunning());
+    }
+
+    void windowAnswersDuringThePause_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("fire button") << "fire button";
+        QTest::newRow("New") << "New";
+        QTest::newRow("close window") << "close window";
+    }
+    void windowAnswersDuringThePause()
+    {
+        QFETCH(QString, what);
+        setDescription(NeverEnding);
+        build();
+        QVERIFY(action("mNetHold")->isChecked());
+        testing_support::Pending escape;
+        const auto during = later(100, [&] {
+            if (what == QLatin1String("fire button")) {
+                panel().runButtons()[0]->click();
+                escape = later(50, [this] { QTest::keyClick(window->editor(), Qt::Key_Escape); });
+            } else if (what == QLatin1String("New")) {
+                MessageBox::setNextAnswer(platform::BoxAnswer::No);
+                action("FileNew")->trigger();
+            } else {
+                window->close();
+            }
+        });
+        action("mNetStart")->trigger();
+        QVERIFY(!panel().isRunning());
+        if (what == QLatin1String("fire button")) {
+            // One sweep, then the click during its pause: two firings, shown.
+            QCOMPARE(panel().net()->RunCounts[0], 2);
+            QCOMPARE(shownCounts(), QStringList{"2"});
+            QCOMPARE(shownMarks(), Marking{2});
+        } else if (what == QLatin1String("New")) {
+            QVERIFY(!panel().net());
+        } else {
+            QVERIFY(!window->isVisible());
+        }
     }
 
     void escapeBeforeTheRunStopsItAfterOneSweep()
@@ -572,9 +623,10 @@ private slots:
         build();
         action("mNetHold")->trigger(); // unticked: sweeps without a pause
         QVERIFY(!action("mNetHold")->isChecked());
-        // Phase 0 ticks "Задержка" once the run is under way; every later
-        // callback then comes after one paused sweep, so it sees one firing more.
-        // Phase 2 unticks it; the next callbacks see the run racing again.
+        // Phase 0 ticks "Задержка" once the run is under way; from then on the
+        // count moves one firing per paused sweep, and the pause lets the
+        // callbacks see each step. Phase 2 unticks it; the next callbacks see
+        // the run racing again.
         int phase = 0;
         std::int32_t last = 0;
         std::vector<std::int32_t> heldSteps;
@@ -594,6 +646,8 @@ private slots:
                 }
                 break;
             case 1:
+                if (count == last)
+                    break; // still in the same pause
                 heldSteps.push_back(count - last);
                 last = count;
                 if (heldSteps.size() == 3) {
@@ -602,6 +656,8 @@ private slots:
                 }
                 break;
             case 2:
+                if (count == last)
+                    break; // the pause under way when it was unticked
                 // The sweep that saw the tick gone runs without a pause and the
                 // run lets messages through only after a slice of sweeps.
                 afterUntick = count - last;

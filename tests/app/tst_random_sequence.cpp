@@ -1488,15 +1488,14 @@ void Session::checkLogKept()
     syncLog();
 }
 
-// The log got exactly `lines` at its end, the first of them after whatever
-// was typed behind the last line.
+// The log got exactly `lines` at its end, on lines of their own: whatever was
+// typed behind the last line stays on its line, ended before them.
 void Session::checkLogGrewBy(const QStringList& lines)
 {
     QStringList expected{m_logTail};
     if (!lines.isEmpty()) {
-        expected = lines;
-        expected.front().prepend(m_logTail);
-        expected << QString();
+        expected = m_logTail.isEmpty() ? QStringList() : QStringList{m_logTail};
+        expected << lines << QString();
     }
     const QStringList appended = logBlocksFrom(m_logLines);
     require(appended == expected,

@@ -64,7 +64,7 @@ class GraphWindow : public QObject
 
     QRgb fillOf(int col, int row)
     {
-        const QImage image = sg1()->viewport()->grab().toImage();
+        const QImage image = sg1()->grab().toImage();
         const QRect r = sg1()->cellRect(col, row);
         return image.pixel(r.right() - 1, r.bottom() - 1) & 0xFFFFFF;
     }
@@ -148,12 +148,13 @@ private slots:
 
     void tabOrder()
     {
-        const QList<QWidget*> expected{
-            child("Median"),   sg1(), sg2(), child("Kraskal"), spin()->lineEdit(), window->log(),
-            window->autoFill()};
+        const QList<QWidget*> expected{child("Median"),   sg1(),  sg2(),
+                                       child("Kraskal"),  spin(), window->log(),
+                                       window->autoFill()};
         for (int i = 0; i + 1 < expected.size(); ++i) {
             QWidget* next = expected[i]->nextInFocusChain();
-            while (next && next->focusPolicy() == Qt::NoFocus)
+            // Tab passes over parts that hand the focus to their control.
+            while (next && (next->focusPolicy() == Qt::NoFocus || next->focusProxy()))
                 next = next->nextInFocusChain();
             QCOMPARE(next, expected[i + 1]);
         }
@@ -287,7 +288,7 @@ private slots:
     {
         window->autoFill()->setChecked(false);
         sg1()->setCell(4, 4, QStringLiteral("88"));
-        const QImage image = sg1()->viewport()->grab().toImage();
+        const QImage image = sg1()->grab().toImage();
         const QRect r = sg1()->cellRect(4, 4);
         int left = r.width();
         int top = r.height();
@@ -308,12 +309,12 @@ private slots:
         sg1()->setCell(6, 6, QString());
         child("Median")->setFocus();
         QTRY_VERIFY(!sg1()->hasFocus());
-        QImage image = sg1()->viewport()->grab().toImage();
+        QImage image = sg1()->grab().toImage();
         QRect r = sg1()->cellRect(6, 6);
         QCOMPARE(image.pixel(r.left() + r.width() / 2, r.top()) & 0xFFFFFF, 0xFFFFFFu);
         sg1()->setFocus();
         QTRY_VERIFY(sg1()->hasFocus());
-        image = sg1()->viewport()->grab().toImage();
+        image = sg1()->grab().toImage();
         QCOMPARE(image.pixel(r.left() + r.width() / 2, r.top()) & 0xFFFFFF, 0x000000u);
         QCOMPARE(image.pixel(r.left(), r.top() + r.height() / 2) & 0xFFFFFF, 0x000000u);
         // Another cell is not framed.

@@ -5,10 +5,11 @@
 
 #include "support/QtTestMain.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <memory>
@@ -43,6 +44,12 @@ struct SpinWindow
         return QTest::qWaitForWindowActive(window.get()) && spin->lineEdit()->hasFocus();
     }
 
+    // A click on an arrow where the spin box draws it.
+    void clickArrow(bool up) const
+    {
+        QTest::mouseClick(spin, Qt::LeftButton, {}, spin->arrowRect(up).center());
+    }
+
     // Typing over the whole text, as a user does after selecting it.
     void type(const QString& keys) const
     {
@@ -69,6 +76,8 @@ private slots:
     void notANumberReadsAsMinimum();
     void stepping_data();
     void stepping();
+    void wheelAndPageKeys_data();
+    void wheelAndPageKeys();
     void arrowsKeepTheFocus();
     void threeCharactersAtMost();
     void changedOnEveryChange();
@@ -78,15 +87,15 @@ void SpinEditTest::layout()
 {
     SpinWindow w;
     QVERIFY(w.ready());
-    const QRect up = w.spin->upButton()->geometry();
-    const QRect down = w.spin->downButton()->geometry();
+    const QRect up = w.spin->arrowRect(true);
+    const QRect down = w.spin->arrowRect(false);
     const QRect edit = w.spin->lineEdit()->geometry();
     QCOMPARE(w.spin->size(), QSize(65, 22));
     QVERIFY(up.bottom() < down.top()); // up above down
-    QCOMPARE(up.right(), 64);          // at the right edge
-    QCOMPARE(down.bottom(), 21);
+    QVERIFY(up.right() >= 60);         // at the right edge, inside the frame
+    QVERIFY(down.bottom() >= 18);
     QVERIFY(edit.right() < up.left()); // the text beside them
-    QCOMPARE(edit.height(), 22);
+    QVERIFY(edit.height() >= 16);
 }
 
 void SpinEditTest::typedNumbersPassUnclamped_data()
@@ -226,22 +235,73 @@ void SpinEditTest::stepping()
     if (byKey)
         QTest::keyClick(w.spin->lineEdit(), up ? Qt::Key_Up : Qt::Key_Down);
     else
-        QTest::mouseClick(up ? w.spin->upButton() : w.spin->downButton(), Qt::LeftButton);
+        w.clickArrow(up);
     QCOMPARE(w.spin->text(), after);
     QCOMPARE(changed.count(), changes);
+}
+
+// What a spin box gives besides the arrows: the wheel steps by one, Page Up
+// and Page Down by ten, all kept within the range.
+void SpinEditTest::wheelAndPageKeys_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("wheel up") << "10"
+                              << "wheel up"
+                              << "11";
+    QTest::newRow("wheel down") << "10"
+                                << "wheel down"
+                                << "9";
+    QTest::newRow("wheel down at the minimum") << "2"
+                                               << "wheel down"
+                                               << "2";
+    QTest::newRow("Page Up") << "10"
+                             << "Page Up"
+                             << "20";
+    QTest::newRow("Page Up near the maximum") << "95"
+                                              << "Page Up"
+                                              << "100";
+    QTest::newRow("Page Down near the minimum") << "7"
+                                                << "Page Down"
+                                                << "2";
+    QTest::newRow("Page Up from typed 150") << "150"
+                                            << "Page Up"
+                                            << "100";
+}
+
+void SpinEditTest::wheelAndPageKeys()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, how);
+    QFETCH(QString, after);
+    SpinWindow w;
+    QVERIFY(w.ready());
+    w.spin->setText(start);
+    if (how.startsWith(QLatin1String("wheel"))) {
+        const QPoint at = w.spin->rect().center();
+        QWheelEvent wheel(at, w.spin->mapToGlobal(at), QPoint(),
+                          QPoint(0, how.endsWith(QLatin1String("up")) ? 120 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.spin, &wheel);
+    } else {
+        QTest::keyClick(w.spin,
+                        how == QLatin1String("Page Up") ? Qt::Key_PageUp : Qt::Key_PageDown);
+    }
+    QCOMPARE(w.spin->text(), after);
 }
 
 void SpinEditTest::arrowsKeepTheFocus()
 {
     SpinWindow w;
     QVERIFY(w.ready());
-    QTest::mouseClick(w.spin->upButton(), Qt::LeftButton);
+    w.clickArrow(true);
     QVERIFY(w.spin->lineEdit()->hasFocus());
     QCOMPARE(w.spin->text(), QStringLiteral("11"));
 
     // From elsewhere, a click on an arrow brings the focus into the text.
     w.button->setFocus();
-    QTest::mouseClick(w.spin->downButton(), Qt::LeftButton);
+    w.clickArrow(false);
     QVERIFY(w.spin->lineEdit()->hasFocus());
     QCOMPARE(w.spin->text(), QStringLiteral("10"));
 }

@@ -52,10 +52,24 @@ struct GridWindow
 
     bool ready() const { return QTest::qWaitForWindowActive(window.get()) && grid->hasFocus(); }
 
-    QImage grab() const { return grid->viewport()->grab().toImage(); }
+    // The whole grid, headers and all, in the grid's own coordinates.
+    QImage grab() const { return grid->grab().toImage(); }
 
-    // The centre of a cell in viewport coordinates.
+    // The centre of a cell in the grid's coordinates.
     QPoint centre(int col, int row) const { return grid->cellRect(col, row).center(); }
+
+    // A click lands on whichever part of the grid shows the cell.
+    void click(int col, int row, bool twice = false) const
+    {
+        const QPoint at = centre(col, row);
+        QWidget* target = grid->childAt(at);
+        QVERIFY(target);
+        const QPoint local = target->mapFrom(grid, at);
+        if (twice)
+            QTest::mouseDClick(target, Qt::LeftButton, {}, local);
+        else
+            QTest::mouseClick(target, Qt::LeftButton, {}, local);
+    }
 };
 
 struct Painted
@@ -83,6 +97,22 @@ struct DrawLog
     }
     int calls(int col, int row) const { return cells.value({col, row}).calls; }
 };
+
+// The ordinary cells a model said had changed, as (column, row) of the grid:
+// what Qt's item view turns into an accessibility event for screen readers.
+// (Qt sends the event itself only while an assistive tool listens, which the
+// offscreen platform never has, so the test watches the model.)
+QList<QPoint> changedCells(const QSignalSpy& spy, const StringGrid& grid)
+{
+    QList<QPoint> cells;
+    for (const QList<QVariant>& call : spy) {
+        const QModelIndex from = call.at(0).toModelIndex();
+        const QModelIndex to = call.at(1).toModelIndex();
+        if (from == to)
+            cells << QPoint(from.column() + grid.fixedCols(), from.row() + grid.fixedRows());
+    }
+    return cells;
+}
 
 QRect inkBounds(const QImage& image, const QRect& area, QRgb background)
 {
@@ -209,13 +239,17 @@ void StringGridTest::hugeGridAllocatesNothingPerCell()
     int calls = 0;
     for (const Painted& p : log.cells)
         calls += p.calls;
-    const int screen = (g.viewport()->width() / Stride + 1) * (g.viewport()->height() / Stride + 1);
+    const int screen = (g.width() / Stride + 1) * (g.height() / Stride + 1);
     QVERIFY2(calls <= 2 * screen, qPrintable(QString::number(calls)));
     QCOMPARE(log.calls(999, 999), 1);
-    // The scroll range counts cells: the last column ends wholly in view.
-    const int shownCols = (g.viewport()->width() - Stride + 1) / Stride;
+    // The scroll range counts cells: the last column ends wholly in view,
+    // its line included, and the far corner is shown.
+    const int shownCols = g.viewport()->width() / Stride;
     QCOMPARE(g.horizontalScrollBar()->maximum(), 1000 - 1 - shownCols);
-    QCOMPARE(g.leftCol(), 1000 - shownCols);
+    const QRect corner = g.cellRect(999, 999);
+    QVERIFY(!corner.isEmpty());
+    QVERIFY(corner.right() + 1 <= g.viewport()->geometry().right());
+    QVERIFY(g.leftCol() >= 1000 - shownCols - 1);
 
     g.setColCount(11);
     g.setRowCount(11);
@@ -263,7 +297,7 @@ void StringGridTest::cellGeometry()
     g.horizontalScrollBar()->setValue(leftCol - fixed);
     QCOMPARE(g.leftCol(), leftCol);
     QCOMPARE(g.cellRect(col, row), rect);
-    if (!rect.isEmpty() && rect.right() + 1 < g.viewport()->width()) {
+    if (!rect.isEmpty() && rect.right() + 1 < g.width()) {
         // The line after the cell is drawn in a colour of its own.
         const QImage image = w.grab();
         const QRgb inside = image.pixel(rect.center());
@@ -345,7 +379,7 @@ void StringGridTest::cellUnderTheEditorIsNotPainted()
     w.grab();
     QCOMPARE(log.calls(2, 3), 0);
     QCOMPARE(log.cells.size(), 35);
-    QCOMPARE(g.editor()->geometry(), g.cellRect(2, 3));
+    QCOMPARE(QRect(g.editor()->mapTo(&g, QPoint()), g.editor()->size()), g.cellRect(2, 3));
 }
 
 void StringGridTest::defaultDrawing()
@@ -444,7 +478,7 @@ void StringGridTest::editorEndings()
 
     QTest::keyClick(g.editor(), Qt::Key(key));
     QVERIFY(!g.isEditorOpen());
-    QVERIFY(!g.editor()->isVisible());
+    QVERIFY(!g.editor());
     QVERIFY(g.hasFocus());
     QCOMPARE(g.cell(2, 2), text);
     QCOMPARE(g.currentCell(), current);
@@ -466,8 +500,8 @@ void StringGridTest::editorOpensOnWholeText()
     QVERIFY(w.ready());
     g.setCell(3, 2, QStringLiteral("135"));
     if (how == QLatin1String("double click")) {
-        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, w.centre(3, 2));
-        QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, w.centre(3, 2));
+        w.click(3, 2);
+        w.click(3, 2, true);
     } else {
         g.setCurrentCell(3, 2);
         QTest::keyClick(&g, how == QLatin1String("F2") ? Qt::Key_F2 : Qt::Key_Return);
@@ -491,7 +525,7 @@ void StringGridTest::focusLeavingClosesTheEditor()
     QVERIFY(g.isEditorOpen());
 
     // A click on a header keeps the edit going.
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, w.centre(3, 0));
+    w.click(3, 0);
     QVERIFY(g.isEditorOpen());
     QVERIFY(g.editor()->hasFocus());
 
@@ -503,7 +537,7 @@ void StringGridTest::focusLeavingClosesTheEditor()
     // A click on another cell while editing: closes, keeps, moves.
     g.setFocus();
     QTest::keyClicks(&g, QStringLiteral("9"));
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, w.centre(4, 3));
+    w.click(4, 3);
     QVERIFY(!g.isEditorOpen());
     QCOMPARE(g.cell(1, 1), QStringLiteral("9"));
     QCOMPARE(g.currentCell(), QPoint(4, 3));
@@ -620,9 +654,9 @@ void StringGridTest::headersNeverBecomeCurrent()
     QVERIFY(w.ready());
     QCOMPARE(g.currentCell(), QPoint(1, 1));
 
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, w.centre(0, 3));
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, w.centre(3, 0));
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, w.centre(0, 0));
+    w.click(0, 3);
+    w.click(3, 0);
+    w.click(0, 0);
     QCOMPARE(g.currentCell(), QPoint(1, 1));
     g.setCurrentCell(0, 2);
     QCOMPARE(g.currentCell(), QPoint(1, 1));
@@ -630,7 +664,7 @@ void StringGridTest::headersNeverBecomeCurrent()
     QTest::keyClick(&g, Qt::Key_Up);
     QCOMPARE(g.currentCell(), QPoint(1, 1));
 
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, w.centre(4, 2));
+    w.click(4, 2);
     QCOMPARE(g.currentCell(), QPoint(4, 2));
     QTest::keyClick(&g, Qt::Key_Home);
     QCOMPARE(g.currentCell(), QPoint(1, 2));
@@ -645,7 +679,7 @@ void StringGridTest::headersNeverBecomeCurrent()
     // A header row without a header column: every column can be current.
     g.setFixedCols(0);
     QCOMPARE(g.currentCell(), QPoint(0, 1));
-    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, w.centre(2, 0));
+    w.click(2, 0);
     QCOMPARE(g.currentCell(), QPoint(0, 1));
 }
 
@@ -723,13 +757,16 @@ void StringGridTest::notEditableNeverOpensAnEditor()
     QTest::keyClicks(&g, QStringLiteral("12"));
     QTest::keyClick(&g, Qt::Key_F2);
     QTest::keyClick(&g, Qt::Key_Return);
-    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, w.centre(1, 1));
+    w.click(1, 1, true);
     g.openEditor();
     QVERIFY(!g.isEditorOpen());
-    QVERIFY(!g.editor()->isVisible());
+    QVERIFY(!g.editor());
     QCOMPARE(g.cell(1, 1), QStringLiteral("3"));
 }
 
+// What a screen reader sees: a table of the ordinary cells with the fixed
+// row and column as its headers, each cell with its text, and an event for
+// every change of a shown cell's text.
 void StringGridTest::readableAsATable()
 {
     GridWindow w(4, 3);
@@ -747,36 +784,43 @@ void StringGridTest::readableAsATable()
     QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Матрица расстояний"));
     QAccessibleTableInterface* table = grid->tableInterface();
     QVERIFY(table);
-    QCOMPARE(table->columnCount(), 4);
-    QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(table->columnDescription(2), QStringLiteral("2"));
-    QCOMPARE(table->rowDescription(1), QStringLiteral("1"));
+    QCOMPARE(table->columnCount(), 3); // the headers are not cells
+    QCOMPARE(table->rowCount(), 2);
 
-    QAccessibleInterface* cell = table->cellAt(1, 2);
+    QAccessibleInterface* cell = table->cellAt(0, 1); // grid cell (2, 1)
     QVERIFY(cell && cell->isValid());
-    QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("15"));
     QCOMPARE(cell->role(), QAccessible::Cell);
-    QVERIFY(cell->state().selected && cell->state().focused);
-    QCOMPARE(cell->tableCellInterface()->columnHeaderCells().value(0), table->cellAt(0, 2));
-    QCOMPARE(cell->rect().center(), g.viewport()->mapToGlobal(g.cellRect(2, 1).center()));
-    QCOMPARE(grid->indexOfChild(cell), 1 * 4 + 2);
-    QCOMPARE(grid->child(1 * 4 + 2), cell);
-    const QPoint centre = g.viewport()->mapToGlobal(g.cellRect(2, 1).center());
-    QCOMPARE(grid->childAt(centre.x(), centre.y()), cell);
-    QCOMPARE(grid->focusChild(), cell);
-    QCOMPARE(table->cellAt(0, 2)->role(), QAccessible::ColumnHeader);
-    QCOMPARE(table->cellAt(1, 0)->role(), QAccessible::RowHeader);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("15"));
+    QVERIFY(cell->state().focused);
+    QAccessibleTableCellInterface* place = cell->tableCellInterface();
+    QVERIFY(place);
+    QCOMPARE(place->columnHeaderCells().size(), 1);
+    QCOMPARE(place->columnHeaderCells().front()->role(), QAccessible::ColumnHeader);
+    QCOMPARE(place->columnHeaderCells().front()->text(QAccessible::Name), QStringLiteral("2"));
+    QCOMPARE(place->rowHeaderCells().front()->role(), QAccessible::RowHeader);
+    QCOMPARE(place->rowHeaderCells().front()->text(QAccessible::Name), QStringLiteral("1"));
+    QCOMPARE(cell->rect().topLeft(), g.mapToGlobal(g.cellRect(2, 1).topLeft()));
 
-    cell->setText(QAccessible::Value, QStringLiteral("16"));
-    QCOMPARE(g.cell(2, 1), QStringLiteral("16"));
+    // A change of text is announced, and read back.
+    QSignalSpy changes(g.model(), &QAbstractItemModel::dataChanged);
+    g.setCell(2, 1, QStringLiteral("16"));
+    g.setCell(3, 5, QStringLiteral("9")); // outside the grid: nothing to tell
+    QCOMPARE(changedCells(changes, g), (QList<QPoint>{QPoint(2, 1)}));
+    QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("16"));
+    // Typing is announced as it goes.
+    changes.clear();
+    QTest::keyClicks(&g, QStringLiteral("42"));
+    QVERIFY(g.isEditorOpen());
+    QCOMPARE(changedCells(changes, g), (QList<QPoint>{QPoint(2, 1), QPoint(2, 1)}));
+    QTest::keyClick(g.editor(), Qt::Key_Return);
+    QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), QStringLiteral("42"));
 
-    // A cell outside a shrunk grid is invalid, and itself again after growing.
+    // A cell outside a shrunk grid is gone, and itself again after growing.
     g.setColCount(2);
-    QVERIFY(!cell->isValid());
-    QCOMPARE(table->cellAt(1, 2), nullptr);
+    QCOMPARE(table->columnCount(), 1);
     g.setColCount(4);
-    QCOMPARE(table->cellAt(1, 2), cell);
-    QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("16"));
+    QCOMPARE(table->columnCount(), 3);
+    QCOMPARE(g.model()->index(0, 1).data(Qt::AccessibleTextRole).toString(), QStringLiteral("42"));
 }
 
 KORVALA_QTEST_MAIN(StringGridTest)
