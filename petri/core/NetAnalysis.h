@@ -32,10 +32,6 @@ struct AnalysisNet
         return out[std::size_t(t) * std::size_t(places) + p];
     }
     bool hasInhibitors() const;
-    // The panel's open test and firing on a marking of 32-bit counts. fire
-    // returns false (marking untouched) when a count would pass 2^31 - 1.
-    bool isOpen(int t, const std::int32_t* marking) const;
-    bool fire(int t, std::int32_t* marking) const;
 };
 
 // Why an exploration ended.

@@ -32,37 +32,6 @@ bool AnalysisNet::hasInhibitors() const
     return std::any_of(in.begin(), in.end(), [](std::int32_t b) { return b < 0; });
 }
 
-bool AnalysisNet::isOpen(int t, const std::int32_t* marking) const
-{
-    for (int p = 0; p < places; ++p) {
-        const std::int64_t b = inArc(t, p), tokens = marking[p];
-        // An inhibitor entry b holds while b <= tokens < -b; the lowest entry,
-        // whose negation wraps in the panel's rule, never holds.
-        if (b > 0 && tokens < b)
-            return false;
-        if (b < 0 && (b == std::numeric_limits<std::int32_t>::min() || tokens >= -b || tokens < b))
-            return false;
-    }
-    return true;
-}
-
-bool AnalysisNet::fire(int t, std::int32_t* marking) const
-{
-    constexpr std::int64_t top = std::numeric_limits<std::int32_t>::max();
-    constexpr std::int64_t bottom = std::numeric_limits<std::int32_t>::min();
-    for (int p = 0; p < places; ++p) {
-        const std::int64_t b = inArc(t, p), c = outArc(t, p);
-        const std::int64_t next = std::int64_t(marking[p]) - (b > 0 ? b : 0) + (c > 0 ? c : 0);
-        if (next > top || next < bottom)
-            return false;
-    }
-    for (int p = 0; p < places; ++p) {
-        const std::int32_t b = inArc(t, p), c = outArc(t, p);
-        marking[p] = std::int32_t(std::int64_t(marking[p]) - (b > 0 ? b : 0) + (c > 0 ? c : 0));
-    }
-    return true;
-}
-
 namespace {
 
 constexpr std::uint32_t Empty = 0xFFFFFFFFu;
