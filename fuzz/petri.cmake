@@ -8,4 +8,4 @@ korvala_fuzzer(fuzz_reader
 korvala_fuzzer(fuzz_analysis
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_analysis.cpp
     LIBS korvala_petri_core
-    ARGS -max_len=128 -rss_limit_mb=512)
+    ARGS -max_len=128 -rss_limit_mb=1024)

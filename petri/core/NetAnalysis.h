@@ -62,6 +62,7 @@ struct AnalysisOptions
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(const AnalysisProgress&)> progress; // about every 64k markings
     bool reachability = true, coverability = true, invariants = true;
+    bool components = true; // liveness, reversibility, home markings
 };
 
 struct Deadlock

@@ -116,7 +116,7 @@ public:
         if (m_levelStart.back() != m_count)
             m_levelStart.push_back(m_count);
         findDeadlockSequences();
-        if (m_report.stop == StopReason::Complete)
+        if (m_report.stop == StopReason::Complete && m_options.components)
             findComponents();
         m_report.peakBytes = m_peak;
     }
@@ -268,31 +268,55 @@ private:
 
     void notePeak() { m_peak = std::max(m_peak, heldBytes()); }
 
-    std::uint64_t slotOf(const std::uint8_t* record) const
+    // A slot holds an id in its low bits and, above them, as many bits of the
+    // record's hash as the state limit leaves free: most slots of other
+    // records are passed over without reading the record itself.
+    void chooseSlotBits()
     {
-        return hashBytes(record, m_stride) & (m_table.size() - 1);
+        m_idBits = 1;
+        while (m_idBits < 32 && (std::uint64_t(1) << m_idBits) <= m_options.stateLimit + 1)
+            ++m_idBits;
+        m_idMask = m_idBits == 32 ? Empty : (std::uint32_t(1) << m_idBits) - 1;
+    }
+
+    std::uint32_t tagOf(std::uint64_t hash) const
+    {
+        return m_idBits == 32 ? 0 : std::uint32_t(hash >> (32 + m_idBits)) << m_idBits;
     }
 
     std::uint32_t find(const std::uint8_t* record) const
     {
+        return findHashed(record, hashBytes(record, m_stride));
+    }
+
+    std::uint32_t findHashed(const std::uint8_t* record, std::uint64_t hash) const
+    {
         const std::uint64_t mask = m_table.size() - 1;
-        for (std::uint64_t slot = slotOf(record);; slot = (slot + 1) & mask) {
-            const std::uint32_t id = m_table[slot];
-            if (id == Empty || std::memcmp(at(id), record, m_stride) == 0)
-                return id;
+        const std::uint32_t tag = tagOf(hash);
+        for (std::uint64_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = m_table[slot];
+            if (held == Empty)
+                return Empty;
+            if ((held & ~m_idMask) == tag &&
+                std::memcmp(at(held & m_idMask), record, m_stride) == 0)
+                return held & m_idMask;
         }
+    }
+
+    void place(std::uint64_t hash, std::uint32_t id)
+    {
+        const std::uint64_t mask = m_table.size() - 1;
+        std::uint64_t slot = hash & mask;
+        while (m_table[slot] != Empty)
+            slot = (slot + 1) & mask;
+        m_table[slot] = tagOf(hash) | id;
     }
 
     void refill()
     {
         std::fill(m_table.begin(), m_table.end(), Empty);
-        const std::uint64_t mask = m_table.size() - 1;
-        for (std::uint64_t id = 0; id < m_count; ++id) {
-            std::uint64_t slot = slotOf(at(id));
-            while (m_table[slot] != Empty)
-                slot = (slot + 1) & mask;
-            m_table[slot] = std::uint32_t(id);
-        }
+        for (std::uint64_t id = 0; id < m_count; ++id)
+            place(hashBytes(at(id), m_stride), std::uint32_t(id));
     }
 
     enum class Insert
@@ -303,14 +327,11 @@ private:
     };
 
     // Finds or stores the record; Full when a limit forbids storing it.
-    Insert insert(const std::uint8_t* record, std::uint32_t& id)
+    Insert insert(const std::uint8_t* record, std::uint64_t hash)
     {
-        if (!m_table.empty()) {
-            id = find(record);
-            if (id != Empty)
-                return Insert::Old;
-        }
-        if (m_count >= m_options.stateLimit || m_count >= Empty - 1) {
+        if (!m_table.empty() && findHashed(record, hash) != Empty)
+            return Insert::Old;
+        if (m_count >= m_options.stateLimit || m_count >= m_idMask - 1) {
             m_report.stop = StopReason::StateLimit;
             return Insert::Full;
         }
@@ -336,13 +357,9 @@ private:
             m_chunks.push_back(std::make_unique<std::uint8_t[]>(std::max<std::uint64_t>(bytes, 1)));
             m_chunkBytes += bytes;
         }
-        id = std::uint32_t(m_count++);
+        const auto id = std::uint32_t(m_count++);
         std::memcpy(at(id), record, m_stride);
-        std::uint64_t slot = slotOf(record);
-        const std::uint64_t mask = m_table.size() - 1;
-        while (m_table[slot] != Empty)
-            slot = (slot + 1) & mask;
-        m_table[slot] = id;
+        place(hash, id);
         notePeak();
         return Insert::New;
     }
@@ -358,13 +375,15 @@ private:
 
     void explore()
     {
+        chooseSlotBits();
         pack(m_start.data(), m_scratch.data());
-        std::uint32_t id = 0;
-        if (insert(m_scratch.data(), id) != Insert::New)
+        if (insert(m_scratch.data(), hashBytes(m_scratch.data(), m_stride)) != Insert::New)
             return;
         m_levelStart = {0, 1};
         std::vector<std::int32_t> marking(m_places);
         auto& enabled = m_report.enabledSomewhere;
+        std::vector<std::uint8_t> batch;
+        std::vector<std::uint64_t> hashes;
         for (std::uint64_t i = 0; i < m_count; ++i) {
             if (i == m_levelStart.back())
                 m_levelStart.push_back(m_count);
@@ -375,21 +394,37 @@ private:
                 }
                 tell("reachability", i);
             }
-            std::memcpy(m_record.data(), at(i), m_stride);
-            unpack(m_record.data(), marking.data());
-            std::uint64_t arcs = 0;
-            for (std::size_t t = 0; t < m_transitions.size(); ++t) {
-                const Transition& tr = m_transitions[t];
-                if (!isOpen(tr, marking.data()))
-                    continue;
-                enabled[t] = 1;
-                ++arcs;
-                if (!successor(tr, marking.data(), int(t), i))
-                    return;
-                std::uint32_t next = 0;
-                if (insert(m_scratch.data(), next) == Insert::Full)
-                    return;
+            // All successors first, their slots fetched together: the table's
+            // cache misses then overlap instead of following one another.
+            std::size_t arcs = 0;
+            for (bool again = true; again;) {
+                again = false;
+                arcs = 0;
+                std::memcpy(m_record.data(), at(i), m_stride);
+                unpack(m_record.data(), marking.data());
+                const std::size_t stride = m_stride;
+                batch.resize((m_transitions.size() + 1) * (stride + 8));
+                hashes.resize(m_transitions.size());
+                for (std::size_t t = 0; t < m_transitions.size(); ++t) {
+                    const Transition& tr = m_transitions[t];
+                    if (!isOpen(tr, marking.data()))
+                        continue;
+                    enabled[t] = 1;
+                    if (!successor(tr, marking.data(), int(t), i))
+                        return;
+                    if (m_stride != stride) { // widened: the batch is in the old layout
+                        again = true;
+                        break;
+                    }
+                    std::memcpy(batch.data() + arcs * stride, m_scratch.data(), stride);
+                    hashes[arcs] = hashBytes(m_scratch.data(), stride);
+                    __builtin_prefetch(m_table.data() + (hashes[arcs] & (m_table.size() - 1)));
+                    ++arcs;
+                }
             }
+            for (std::size_t k = 0; k < arcs; ++k)
+                if (insert(batch.data() + k * m_stride, hashes[k]) == Insert::Full)
+                    return;
             m_report.arcs += arcs;
             if (arcs == 0) {
                 if (m_report.deadlocks < m_options.deadlockExamples)
@@ -625,6 +660,8 @@ private:
 
     std::vector<std::unique_ptr<std::uint8_t[]>> m_chunks;
     std::vector<std::uint32_t> m_table;
+    unsigned m_idBits = 32;
+    std::uint32_t m_idMask = Empty;
     std::uint64_t m_count = 0;
     std::uint64_t m_chunkBytes = 0, m_extraBytes = 0, m_peak = 0;
     std::vector<std::uint64_t> m_levelStart{0};
