@@ -81,7 +81,7 @@ void AnalysisWindow::createControls()
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName("ReportText");
     m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(m_text, 1);
 
