@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const petri::AnalysisNet net = petri::AnalysisNet::fromModel(petri::DmManager(d));
     petri::AnalysisOptions options;
     options.stateLimit = 300;
+    options.coverabilityNodeLimit = 2000;
     const petri::NetReport report = petri::analyseNet(net, d.Marks, true, options);
     const petri::ReachabilityReport& r = report.reachability;
 

@@ -31,7 +31,6 @@ CoverabilityReport coverNet(const AnalysisNet& net, const std::vector<std::int32
     std::vector<std::int64_t> nodes; // P counts per node
     std::vector<std::uint64_t> parent;
     std::set<std::vector<std::int64_t>> seen;
-    std::vector<std::uint64_t> work;
 
     std::vector<std::int64_t> root(P, 0);
     for (std::size_t p = 0; p < P && p < start.size(); ++p)
@@ -39,16 +38,15 @@ CoverabilityReport coverNet(const AnalysisNet& net, const std::vector<std::int32
     nodes = root;
     parent.push_back(std::numeric_limits<std::uint64_t>::max());
     seen.insert(root);
-    work.push_back(0);
 
     report.unbounded.assign(P, 0);
     report.bounds = root;
     std::vector<std::int64_t> next(P);
     std::uint64_t expanded = 0;
     report.complete = true;
-    while (!work.empty() && report.complete) {
-        const std::uint64_t id = work.back();
-        work.pop_back();
+    // Breadth first, so that the ancestor paths every new node is compared
+    // along stay short.
+    for (std::uint64_t id = 0; id < parent.size() && report.complete; ++id) {
         if ((++expanded & 0xFFF) == 0) {
             if (options.cancel && options.cancel->load()) {
                 report.complete = false;
@@ -108,7 +106,6 @@ CoverabilityReport coverNet(const AnalysisNet& net, const std::vector<std::int32
             }
             parent.push_back(id);
             nodes.insert(nodes.end(), next.begin(), next.end());
-            work.push_back(parent.size() - 1);
             for (std::size_t p = 0; p < P; ++p) {
                 if (next[p] == Omega)
                     report.unbounded[p] = 1;
