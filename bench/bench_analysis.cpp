@@ -72,6 +72,25 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     operator delete(p);
 }
+void* operator new(std::size_t size, std::align_val_t align)
+{
+    const auto alignment = static_cast<std::size_t>(align);
+    void* p = std::aligned_alloc(alignment, (std::max<std::size_t>(size, 1) + alignment - 1) /
+                                                alignment * alignment);
+    if (!p)
+        throw std::bad_alloc();
+    note(p);
+    return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    forget(p);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t align) noexcept
+{
+    operator delete(p, align);
+}
 
 namespace {
 

@@ -14,6 +14,12 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace petri {
 
@@ -39,6 +45,62 @@ constexpr unsigned ChunkShift = 16;
 constexpr std::uint32_t ChunkStates = 1u << ChunkShift;
 constexpr std::int64_t Top = std::numeric_limits<std::int32_t>::max();
 
+// Large blocks ask for huge pages: random probes into tens of megabytes
+// otherwise spend about as long walking page tables as waiting for memory.
+class Block
+{
+public:
+    static constexpr std::size_t Huge = std::size_t(2) << 20;
+
+    Block() = default;
+    explicit Block(std::size_t bytes)
+        : m_align(bytes >= Huge ? Huge : 64), m_bytes((bytes + m_align - 1) / m_align * m_align)
+    {
+        m_data = static_cast<std::uint8_t*>(::operator new(m_bytes, std::align_val_t(m_align)));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        if (m_align == Huge)
+            madvise(m_data, m_bytes, MADV_HUGEPAGE);
+#endif
+    }
+    Block(Block&& other) noexcept
+    {
+        swap(other);
+    }
+    Block& operator=(Block&& other) noexcept
+    {
+        Block gone(std::move(*this));
+        swap(other);
+        return *this;
+    }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block()
+    {
+        if (m_data)
+            ::operator delete(m_data, std::align_val_t(m_align));
+    }
+
+    std::uint8_t* get() const
+    {
+        return m_data;
+    }
+    std::size_t bytes() const
+    {
+        return m_bytes;
+    }
+
+private:
+    void swap(Block& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_align, other.m_align);
+        std::swap(m_bytes, other.m_bytes);
+    }
+
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_align = 64, m_bytes = 0;
+};
+
 struct Guard
 {
     std::int32_t place;
@@ -57,6 +119,9 @@ struct Transition
     std::vector<Change> changes;
 };
 
+// Reads whole words: every record has at least 8 readable bytes after it
+// (the scratch records are padded, the chunks have a tail), and the bytes
+// past the record are masked off.
 std::uint64_t hashBytes(const std::uint8_t* bytes, std::size_t size)
 {
     std::uint64_t h = 0x9E3779B97F4A7C15u ^ size;
@@ -68,9 +133,12 @@ std::uint64_t hashBytes(const std::uint8_t* bytes, std::size_t size)
         bytes += 8;
         size -= 8;
     }
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, size);
-    h = (h ^ word) * 0x94D049BB133111EBu;
+    if (size > 0) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        word &= ~std::uint64_t(0) >> (64 - 8 * size);
+        h = (h ^ word) * 0x94D049BB133111EBu;
+    }
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9u;
     return h ^ (h >> 32);
@@ -239,8 +307,7 @@ private:
 
         std::vector<std::int32_t> marking(m_places);
         for (std::size_t c = 0; c < m_chunks.size(); ++c) {
-            auto fresh = std::make_unique<std::uint8_t[]>(
-                std::max<std::size_t>(std::size_t(ChunkStates) * newStride, 1));
+            Block fresh(std::size_t(ChunkStates) * newStride + 8);
             const auto inChunk =
                 std::uint32_t(std::min<std::uint64_t>(ChunkStates, m_count - c * ChunkStates));
             for (std::uint32_t i = 0; i < inChunk; ++i) {
@@ -250,7 +317,9 @@ private:
             }
             m_chunks[c] = std::move(fresh);
         }
-        m_chunkBytes = std::uint64_t(m_chunks.size()) * ChunkStates * m_stride;
+        m_chunkBytes = 0;
+        for (const Block& chunk : m_chunks)
+            m_chunkBytes += chunk.bytes();
         refill();
         notePeak();
         return true;
@@ -262,7 +331,7 @@ private:
         return m_chunks[id >> ChunkShift].get() + (id & (ChunkStates - 1)) * m_stride;
     }
 
-    std::uint64_t heldBytes() const { return m_chunkBytes + m_table.size() * 4 + m_extraBytes; }
+    std::uint64_t heldBytes() const { return m_chunkBytes + m_tableBlock.bytes() + m_extraBytes; }
 
     bool allow(std::uint64_t more) const { return heldBytes() + more <= m_options.memoryLimit; }
 
@@ -291,7 +360,7 @@ private:
 
     std::uint32_t findHashed(const std::uint8_t* record, std::uint64_t hash) const
     {
-        const std::uint64_t mask = m_table.size() - 1;
+        const std::uint64_t mask = m_tableSize - 1;
         const std::uint32_t tag = tagOf(hash);
         for (std::uint64_t slot = hash & mask;; slot = (slot + 1) & mask) {
             const std::uint32_t held = m_table[slot];
@@ -305,18 +374,29 @@ private:
 
     void place(std::uint64_t hash, std::uint32_t id)
     {
-        const std::uint64_t mask = m_table.size() - 1;
+        const std::uint64_t mask = m_tableSize - 1;
         std::uint64_t slot = hash & mask;
         while (m_table[slot] != Empty)
             slot = (slot + 1) & mask;
         m_table[slot] = tagOf(hash) | id;
     }
 
+    // Hashes run a few ids ahead of the stores, with their slots fetched, so
+    // the table's cache misses overlap.
     void refill()
     {
-        std::fill(m_table.begin(), m_table.end(), Empty);
-        for (std::uint64_t id = 0; id < m_count; ++id)
-            place(hashBytes(at(id), m_stride), std::uint32_t(id));
+        std::fill(m_table, m_table + m_tableSize, Empty);
+        constexpr std::uint64_t ahead = 16;
+        std::uint64_t hashes[ahead];
+        const std::uint64_t mask = m_tableSize - 1;
+        for (std::uint64_t id = 0; id < m_count + ahead; ++id) {
+            if (id >= ahead)
+                place(hashes[id % ahead], std::uint32_t(id - ahead));
+            if (id < m_count) {
+                hashes[id % ahead] = hashBytes(at(id), m_stride);
+                __builtin_prefetch(m_table + (hashes[id % ahead] & mask), 1);
+            }
+        }
     }
 
     enum class Insert
@@ -329,33 +409,33 @@ private:
     // Finds or stores the record; Full when a limit forbids storing it.
     Insert insert(const std::uint8_t* record, std::uint64_t hash)
     {
-        if (!m_table.empty() && findHashed(record, hash) != Empty)
+        if (m_tableSize != 0 && findHashed(record, hash) != Empty)
             return Insert::Old;
         if (m_count >= m_options.stateLimit || m_count >= m_idMask - 1) {
             m_report.stop = StopReason::StateLimit;
             return Insert::Full;
         }
-        if ((m_count + 1) * 4 > m_table.size() * 3) {
-            const std::uint64_t size = std::max<std::uint64_t>(1024, m_table.size() * 2);
-            if (!allow(size * 4)) {
+        if ((m_count + 1) * 4 > m_tableSize * 3) {
+            const std::uint64_t size = std::max<std::uint64_t>(1024, m_tableSize * 2);
+            if (!allow(size * 4 - m_tableBlock.bytes())) {
                 m_report.stop = StopReason::MemoryLimit;
                 return Insert::Full;
             }
-            m_extraBytes = size * 4; // both tables live while refilling
-            notePeak();
-            m_table.assign(size, Empty);
-            m_table.shrink_to_fit();
-            m_extraBytes = 0;
+            // The old table goes first: the store has every id to place again.
+            m_tableBlock = Block();
+            m_tableBlock = Block(size * 4);
+            m_table = reinterpret_cast<std::uint32_t*>(m_tableBlock.get());
+            m_tableSize = size;
             refill();
         }
         if ((m_count >> ChunkShift) >= m_chunks.size()) {
-            const std::uint64_t bytes = std::uint64_t(ChunkStates) * m_stride;
+            const std::uint64_t bytes = std::uint64_t(ChunkStates) * m_stride + 8;
             if (!allow(bytes)) {
                 m_report.stop = StopReason::MemoryLimit;
                 return Insert::Full;
             }
-            m_chunks.push_back(std::make_unique<std::uint8_t[]>(std::max<std::uint64_t>(bytes, 1)));
-            m_chunkBytes += bytes;
+            m_chunks.emplace_back(bytes);
+            m_chunkBytes += m_chunks.back().bytes();
         }
         const auto id = std::uint32_t(m_count++);
         std::memcpy(at(id), record, m_stride);
@@ -418,7 +498,7 @@ private:
                     }
                     std::memcpy(batch.data() + arcs * stride, m_scratch.data(), stride);
                     hashes[arcs] = hashBytes(m_scratch.data(), stride);
-                    __builtin_prefetch(m_table.data() + (hashes[arcs] & (m_table.size() - 1)));
+                    __builtin_prefetch(m_table + (hashes[arcs] & (m_tableSize - 1)));
                     ++arcs;
                 }
             }
@@ -658,8 +738,10 @@ private:
     std::size_t m_stride = 0;
     std::vector<std::uint8_t> m_scratch, m_record;
 
-    std::vector<std::unique_ptr<std::uint8_t[]>> m_chunks;
-    std::vector<std::uint32_t> m_table;
+    std::vector<Block> m_chunks;
+    Block m_tableBlock;
+    std::uint32_t* m_table = nullptr;
+    std::uint64_t m_tableSize = 0;
     unsigned m_idBits = 32;
     std::uint32_t m_idMask = Empty;
     std::uint64_t m_count = 0;
