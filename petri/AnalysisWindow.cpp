@@ -5,6 +5,7 @@
 #include "platform/FileDialog.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -48,6 +49,12 @@ AnalysisWindow::~AnalysisWindow()
 {
     m_cancel = true;
     joinWorker();
+}
+
+void AnalysisWindow::closeEvent(QCloseEvent* event)
+{
+    cancel();
+    QWidget::closeEvent(event);
 }
 
 void AnalysisWindow::createControls()

@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -57,6 +58,10 @@ public:
 signals:
     // A report arrived (or the run ended without one).
     void finished();
+
+protected:
+    // Closing the window ends a running analysis: nobody would see its report.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();

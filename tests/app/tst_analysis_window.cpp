@@ -198,6 +198,14 @@ private slots:
         QCOMPARE(w->report()->reachability.stop, petri::StopReason::Cancelled);
         QVERIFY(w->reportText().contains(QStringLiteral("Построение прервано.")));
         QVERIFY(!w->findChild<QPushButton*>("GoToMarking")->isEnabled());
+
+        // Closing the window ends a run as well.
+        build("Pos 2,Per 2,In{0,0,0,0},Out{1,0,0,1},Marks{0,0}");
+        w->start();
+        QVERIFY(w->isWorking());
+        w->close();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(w->report()->reachability.stop, petri::StopReason::Cancelled);
     }
 
     void saveWritesTheTextAsUtf8()
