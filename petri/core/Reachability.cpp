@@ -144,6 +144,32 @@ std::uint64_t hashBytes(const std::uint8_t* bytes, std::size_t size)
     return h ^ (h >> 32);
 }
 
+// Records are short and have 8 spare bytes after them, so whole words are
+// compared (the bytes past the record masked off) and copied (the copy may
+// spill into the spare bytes or the next, still unused, record).
+bool sameRecord(const std::uint8_t* a, const std::uint8_t* b, std::size_t size)
+{
+    for (; size >= 8; size -= 8, a += 8, b += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    if (size == 0)
+        return true;
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    return ((x ^ y) & (~std::uint64_t(0) >> (64 - 8 * size))) == 0;
+}
+
+void copyRecord(std::uint8_t* to, const std::uint8_t* from, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; i += 8)
+        std::memcpy(to + i, from + i, 8);
+}
+
 unsigned bytesFor(std::uint64_t value)
 {
     unsigned width = 1;
@@ -366,8 +392,7 @@ private:
             const std::uint32_t held = m_table[slot];
             if (held == Empty)
                 return Empty;
-            if ((held & ~m_idMask) == tag &&
-                std::memcmp(at(held & m_idMask), record, m_stride) == 0)
+            if ((held & ~m_idMask) == tag && sameRecord(at(held & m_idMask), record, m_stride))
                 return held & m_idMask;
         }
     }
@@ -438,7 +463,7 @@ private:
             m_chunkBytes += m_chunks.back().bytes();
         }
         const auto id = std::uint32_t(m_count++);
-        std::memcpy(at(id), record, m_stride);
+        copyRecord(at(id), record, m_stride);
         place(hash, id);
         notePeak();
         return Insert::New;
@@ -460,58 +485,73 @@ private:
         if (insert(m_scratch.data(), hashBytes(m_scratch.data(), m_stride)) != Insert::New)
             return;
         m_levelStart = {0, 1};
+        constexpr std::uint64_t Group = 8;
         std::vector<std::int32_t> marking(m_places);
         auto& enabled = m_report.enabledSomewhere;
         std::vector<std::uint8_t> batch;
         std::vector<std::uint64_t> hashes;
-        for (std::uint64_t i = 0; i < m_count; ++i) {
+        std::size_t opened[Group];
+        std::uint64_t nextReport = 0;
+        for (std::uint64_t i = 0; i < m_count;) {
             if (i == m_levelStart.back())
                 m_levelStart.push_back(m_count);
-            if ((i & 0xFFFF) == 0) {
+            if (i >= nextReport) {
+                nextReport = i + 0x10000;
                 if (cancelled()) {
                     m_report.stop = StopReason::Cancelled;
                     return;
                 }
                 tell("reachability", i);
             }
-            // All successors first, their slots fetched together: the table's
-            // cache misses then overlap instead of following one another.
+            // A group of markings of one level: all their successors first,
+            // their slots fetched together, so that the table's cache misses
+            // overlap instead of following one another. Inserting them in order
+            // numbers the markings as one at a time would.
+            const std::uint64_t end = std::min({i + Group, m_count, m_levelStart.back()});
             std::size_t arcs = 0;
             for (bool again = true; again;) {
                 again = false;
                 arcs = 0;
-                std::memcpy(m_record.data(), at(i), m_stride);
-                unpack(m_record.data(), marking.data());
                 const std::size_t stride = m_stride;
-                batch.resize((m_transitions.size() + 1) * (stride + 8));
-                hashes.resize(m_transitions.size());
-                for (std::size_t t = 0; t < m_transitions.size(); ++t) {
-                    const Transition& tr = m_transitions[t];
-                    if (!isOpen(tr, marking.data()))
-                        continue;
-                    enabled[t] = 1;
-                    if (!successor(tr, marking.data(), int(t), i))
-                        return;
-                    if (m_stride != stride) { // widened: the batch is in the old layout
-                        again = true;
-                        break;
+                batch.resize((Group * m_transitions.size() + 1) * (stride + 8));
+                hashes.resize(Group * m_transitions.size());
+                for (std::uint64_t j = i; j < end && !again; ++j) {
+                    const std::size_t before = arcs;
+                    copyRecord(m_record.data(), at(j), stride);
+                    unpack(m_record.data(), marking.data());
+                    for (std::size_t t = 0; t < m_transitions.size(); ++t) {
+                        const Transition& tr = m_transitions[t];
+                        if (!isOpen(tr, marking.data()))
+                            continue;
+                        enabled[t] = 1;
+                        if (!successor(tr, marking.data(), int(t), j))
+                            return;
+                        if (m_stride != stride) { // widened: the batch is in the old layout
+                            again = true;
+                            break;
+                        }
+                        copyRecord(batch.data() + arcs * stride, m_scratch.data(), stride);
+                        hashes[arcs] = hashBytes(m_scratch.data(), stride);
+                        __builtin_prefetch(m_table + (hashes[arcs] & (m_tableSize - 1)));
+                        ++arcs;
                     }
-                    std::memcpy(batch.data() + arcs * stride, m_scratch.data(), stride);
-                    hashes[arcs] = hashBytes(m_scratch.data(), stride);
-                    __builtin_prefetch(m_table + (hashes[arcs] & (m_tableSize - 1)));
-                    ++arcs;
+                    opened[j - i] = arcs - before;
                 }
             }
-            for (std::size_t k = 0; k < arcs; ++k)
-                if (insert(batch.data() + k * m_stride, hashes[k]) == Insert::Full)
-                    return;
-            m_report.arcs += arcs;
-            if (arcs == 0) {
-                if (m_report.deadlocks < m_options.deadlockExamples)
-                    m_deadlockIds.push_back(std::uint32_t(i));
-                ++m_report.deadlocks;
+            std::size_t k = 0;
+            for (std::uint64_t j = i; j < end; ++j) {
+                for (std::size_t n = 0; n < opened[j - i]; ++n, ++k)
+                    if (insert(batch.data() + k * m_stride, hashes[k]) == Insert::Full)
+                        return;
+                m_report.arcs += opened[j - i];
+                if (opened[j - i] == 0) {
+                    if (m_report.deadlocks < m_options.deadlockExamples)
+                        m_deadlockIds.push_back(std::uint32_t(j));
+                    ++m_report.deadlocks;
+                }
+                m_report.explored = j + 1;
             }
-            m_report.explored = i + 1;
+            i = end;
         }
     }
 
@@ -534,10 +574,10 @@ private:
                     return false;
                 }
                 m_record.resize(m_stride + 8);
-                std::memcpy(m_record.data(), at(id), m_stride);
+                copyRecord(m_record.data(), at(id), m_stride);
             }
         }
-        std::memcpy(m_scratch.data(), m_record.data(), m_stride);
+        copyRecord(m_scratch.data(), m_record.data(), m_stride);
         for (const Change& c : tr.changes) {
             const std::int64_t tokens = marking[c.place] + c.delta;
             putField(m_scratch.data(), std::size_t(c.place), tokens);
@@ -628,7 +668,7 @@ private:
 
         auto look = [&](std::uint64_t v) {
             if (cached != v) {
-                std::memcpy(m_record.data(), at(v), m_stride);
+                copyRecord(m_record.data(), at(v), m_stride);
                 unpack(m_record.data(), marking.data());
                 cached = v;
             }
