@@ -303,6 +303,28 @@ TEST(NegativeCounts, InhibitorHoldsFromMinusThreshold)
     EXPECT_TRUE(closed.deadlockExamples[0].firings.empty());
 }
 
+// No places: every transition is always open and leads back to the one
+// marking. No transitions: the start is the only marking and a deadlock.
+TEST(Degenerate, NoPlacesOrNoTransitions)
+{
+    const petri::ReachabilityReport loops = explore({0, 3, {}, {}, {}});
+    ASSERT_TRUE(loops.complete());
+    EXPECT_EQ(loops.markings, 1u);
+    EXPECT_EQ(loops.arcs, 3u);
+    EXPECT_EQ(loops.deadlocks, 0u);
+    EXPECT_EQ(loops.live, std::vector<char>(3, 1));
+    EXPECT_TRUE(loops.reversible);
+
+    const petri::ReachabilityReport still = explore({2, 0, {}, {}, {1, 2}});
+    ASSERT_TRUE(still.complete());
+    EXPECT_EQ(still.markings, 1u);
+    ASSERT_EQ(still.deadlockExamples.size(), 1u);
+    EXPECT_EQ(still.deadlockExamples[0].marking, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_TRUE(still.deadlockExamples[0].firings.empty());
+    EXPECT_EQ(still.homeMarkings, 1u);
+    EXPECT_EQ(still.bytesPerMarking, 0u); // nothing changes, nothing is stored
+}
+
 // A count growing past one and two bytes repacks every stored marking.
 TEST(Packing, WidensAsCountsGrow)
 {
