@@ -63,6 +63,9 @@ struct AnalysisOptions
     std::function<void(const AnalysisProgress&)> progress; // about every 64k markings
     bool reachability = true, coverability = true, invariants = true;
     bool components = true; // liveness, reversibility, home markings
+    // Keeps the arcs for the components pass (4 bytes each, while memory
+    // allows); without them it fires every marking again, slower.
+    bool keepArcs = true;
 };
 
 struct Deadlock

@@ -432,10 +432,16 @@ private:
     };
 
     // Finds or stores the record; Full when a limit forbids storing it.
-    Insert insert(const std::uint8_t* record, std::uint64_t hash)
+    Insert insert(const std::uint8_t* record, std::uint64_t hash, std::uint32_t* found = nullptr)
     {
-        if (m_tableSize != 0 && findHashed(record, hash) != Empty)
-            return Insert::Old;
+        if (m_tableSize != 0) {
+            const std::uint32_t old = findHashed(record, hash);
+            if (old != Empty) {
+                if (found)
+                    *found = old;
+                return Insert::Old;
+            }
+        }
         if (m_count >= m_options.stateLimit || m_count >= m_idMask - 1) {
             m_report.stop = StopReason::StateLimit;
             return Insert::Full;
@@ -463,6 +469,8 @@ private:
             m_chunkBytes += m_chunks.back().bytes();
         }
         const auto id = std::uint32_t(m_count++);
+        if (found)
+            *found = id;
         copyRecord(at(id), record, m_stride);
         place(hash, id);
         notePeak();
@@ -478,8 +486,55 @@ private:
             m_options.progress({explored, m_count, heldBytes(), phase});
     }
 
+    // ---- arcs, kept for the components pass while memory allows ----------
+    static constexpr unsigned ArcShift = 20;
+
+    bool roomForArcs(std::size_t more)
+    {
+        std::uint64_t bytes = 0;
+        if (((m_arcCount + more) >> ArcShift) >= m_arcChunks.size())
+            bytes += (std::uint64_t(4) << ArcShift);
+        if (m_degree.size() == m_degree.capacity())
+            bytes += m_degree.capacity() * 2 * 2 + 64; // both buffers while it grows
+        // The components pass needs its own room too; keep it.
+        return allow(bytes + componentBytes(m_count + more));
+    }
+
+    void recordArc(std::uint32_t target)
+    {
+        if ((m_arcCount >> ArcShift) >= m_arcChunks.size()) {
+            m_arcChunks.push_back(std::make_unique<std::uint32_t[]>(std::size_t(1) << ArcShift));
+            m_arcBytes += std::uint64_t(4) << ArcShift;
+        }
+        m_arcChunks[m_arcCount >> ArcShift][m_arcCount & ((1u << ArcShift) - 1)] = target;
+        ++m_arcCount;
+        notePeak();
+    }
+
+    std::uint32_t arcTarget(std::uint64_t at) const
+    {
+        return m_arcChunks[at >> ArcShift][at & ((1u << ArcShift) - 1)];
+    }
+
+    void dropArcs()
+    {
+        m_recordArcs = false;
+        m_arcChunks.clear();
+        m_arcChunks.shrink_to_fit();
+        m_degree.clear();
+        m_degree.shrink_to_fit();
+        m_arcCount = 0;
+        m_arcBytes = 0;
+    }
+
+    static std::uint64_t componentBytes(std::uint64_t n)
+    {
+        return n * (4 + 4 + 8 + 4) + n / 4 + 64;
+    }
+
     void explore()
     {
+        m_recordArcs = m_options.components && m_options.keepArcs && m_transitions.size() <= 0xFFFF;
         chooseSlotBits();
         pack(m_start.data(), m_scratch.data());
         if (insert(m_scratch.data(), hashBytes(m_scratch.data(), m_stride)) != Insert::New)
@@ -540,9 +595,17 @@ private:
             }
             std::size_t k = 0;
             for (std::uint64_t j = i; j < end; ++j) {
-                for (std::size_t n = 0; n < opened[j - i]; ++n, ++k)
-                    if (insert(batch.data() + k * m_stride, hashes[k]) == Insert::Full)
+                if (m_recordArcs && !roomForArcs(opened[j - i]))
+                    dropArcs();
+                for (std::size_t n = 0; n < opened[j - i]; ++n, ++k) {
+                    std::uint32_t id = 0;
+                    if (insert(batch.data() + k * m_stride, hashes[k], &id) == Insert::Full)
                         return;
+                    if (m_recordArcs)
+                        recordArc(id);
+                }
+                if (m_recordArcs)
+                    m_degree.push_back(std::uint16_t(opened[j - i]));
                 m_report.arcs += opened[j - i];
                 if (opened[j - i] == 0) {
                     if (m_report.deadlocks < m_options.deadlockExamples)
@@ -648,10 +711,25 @@ private:
     void findComponents()
     {
         const std::uint64_t n = m_count;
-        const std::uint64_t need = n * (4 + 4 + 8 + 4) + n / 4 + 64;
+        // With the arcs kept, each is read back instead of fired and looked
+        // up again; the table is no longer needed then.
+        const bool kept = m_recordArcs && m_degree.size() == n;
+        std::vector<std::uint64_t> offsets;
+        if (kept) {
+            m_tableBlock = Block();
+            m_table = nullptr;
+            m_tableSize = 0;
+            offsets.resize(n + 1);
+            m_extraBytes = (n + 1) * 8;
+            for (std::uint64_t v = 0; v < n; ++v)
+                offsets[v + 1] = offsets[v] + m_degree[v];
+            m_degree.clear();
+            m_degree.shrink_to_fit();
+        }
+        const std::uint64_t need = componentBytes(n);
         if (!allow(need))
             return;
-        m_extraBytes = need;
+        m_extraBytes += need;
         notePeak();
 
         constexpr std::uint32_t Done = Empty;
@@ -687,13 +765,24 @@ private:
         enter(0);
         while (!frames.empty()) {
             const std::uint32_t v = frames.back().node;
-            look(v);
-            std::size_t t = frames.back().next;
-            while (t < m_transitions.size() && !isOpen(m_transitions[t], marking.data()))
-                ++t;
-            if (t < m_transitions.size()) {
-                frames.back().next = std::uint32_t(t + 1);
-                const std::uint32_t w = next(t);
+            std::uint32_t w = Empty;
+            if (kept) {
+                const std::uint64_t arc = offsets[v] + frames.back().next;
+                if (arc < offsets[v + 1]) {
+                    ++frames.back().next;
+                    w = arcTarget(arc);
+                }
+            } else {
+                look(v);
+                std::size_t t = frames.back().next;
+                while (t < m_transitions.size() && !isOpen(m_transitions[t], marking.data()))
+                    ++t;
+                if (t < m_transitions.size()) {
+                    frames.back().next = std::uint32_t(t + 1);
+                    w = next(t);
+                }
+            }
+            if (w != Empty) {
                 if (index[w] == 0) {
                     enter(w);
                     if ((counter & 0xFFFF) == 0) {
@@ -788,6 +877,10 @@ private:
     std::uint64_t m_chunkBytes = 0, m_extraBytes = 0, m_peak = 0;
     std::vector<std::uint64_t> m_levelStart{0};
     std::vector<std::uint32_t> m_deadlockIds;
+    bool m_recordArcs = false;
+    std::vector<std::unique_ptr<std::uint32_t[]>> m_arcChunks;
+    std::vector<std::uint16_t> m_degree; // arcs per explored marking
+    std::uint64_t m_arcCount = 0, m_arcBytes = 0;
 };
 
 } // namespace

@@ -213,6 +213,13 @@ TEST(AgainstSimpleExplorer, RandomSmallNets)
         EXPECT_EQ(r.live, g.live);
         EXPECT_EQ(r.reversible, g.reversible);
         EXPECT_EQ(r.homeMarkings, g.homeMarkings);
+        petri::AnalysisOptions firingAgain;
+        firingAgain.keepArcs = false;
+        const petri::ReachabilityReport again = explore(d, firingAgain);
+        EXPECT_EQ(again.live, g.live);
+        EXPECT_EQ(again.reversible, g.reversible);
+        EXPECT_EQ(again.homeMarkings, g.homeMarkings);
+        EXPECT_EQ(again.components, r.components);
         std::uint64_t previous = 0;
         for (const petri::Deadlock& deadlock : r.deadlockExamples) {
             EXPECT_TRUE(g.deadlocks.count(deadlock.marking));
