@@ -487,7 +487,7 @@ private:
     }
 
     // ---- arcs, kept for the components pass while memory allows ----------
-    static constexpr unsigned ArcShift = 20;
+    static constexpr unsigned ArcShift = 16;
 
     bool roomForArcs(std::size_t more)
     {
@@ -503,7 +503,8 @@ private:
     void recordArc(std::uint32_t target)
     {
         if ((m_arcCount >> ArcShift) >= m_arcChunks.size()) {
-            m_arcChunks.push_back(std::make_unique<std::uint32_t[]>(std::size_t(1) << ArcShift));
+            m_arcChunks.push_back(
+                std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(1) << ArcShift));
             m_arcBytes += std::uint64_t(4) << ArcShift;
         }
         m_arcChunks[m_arcCount >> ArcShift][m_arcCount & ((1u << ArcShift) - 1)] = target;
