@@ -334,8 +334,11 @@ const char* statusName(InvariantStatus status)
 template <typename T> std::string array(const std::vector<T>& values)
 {
     std::string s = "[";
-    for (std::size_t i = 0; i < values.size(); ++i)
-        s += (i ? "," : "") + std::to_string(values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            s += ',';
+        s += std::to_string(values[i]);
+    }
     return s + "]";
 }
 
