@@ -2,6 +2,7 @@
 
 #include "app/PnmlCommands.h"
 #include "app/TFormP.h"
+#include "petri/AnalysisWindow.h"
 #include "petri/NetSchemeWindow.h"
 
 #include <QMenu>
@@ -10,10 +11,11 @@ namespace app {
 
 void installExtensions(TFormP& window)
 {
-    installPnmlCommands(window);
     petri::installNetScheme(window.analysisMenu(), window.netPanel(), &window);
-    // Until a feature fills it, the menu stays out of the way.
-    window.analysisMenu()->menuAction()->setVisible(!window.analysisMenu()->isEmpty());
+    window.analysisMenu()->addSeparator();
+    petri::installAnalysisCommands(window.analysisMenu(), window.netPanel(), &window);
+    window.analysisMenu()->addSeparator();
+    installPnmlCommands(window);
 }
 
 } // namespace app

@@ -10,3 +10,9 @@ korvala_fuzzer(fuzz_pnml
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_pnml.cpp
     LIBS korvala_pnml_core
     ARGS -max_len=4096 -rss_limit_mb=512 -dict=${CMAKE_CURRENT_LIST_DIR}/pnml.dict)
+
+# The analyses of random small nets against the plain explorer of the tests.
+korvala_fuzzer(fuzz_analysis
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_analysis.cpp
+    LIBS korvala_petri_core
+    ARGS -max_len=128 -rss_limit_mb=1024)

@@ -282,6 +282,18 @@ void NetPanel::mNetBeginingClick()
     flush();
 }
 
+bool NetPanel::setCurrentMarking(const std::vector<std::int32_t>& marks)
+{
+    if (!m_net || marks.size() != m_net->Poses.size())
+        return false;
+    for (std::size_t p = 0; p < marks.size(); ++p)
+        m_net->Poses[p].Tokens = marks[p];
+    m_net->TestPers();
+    m_net->ShowMarks();
+    flush();
+    return true;
+}
+
 void NetPanel::mNetHoldClick()
 {
     // The menu item is checkable and toggles its own check mark as it is

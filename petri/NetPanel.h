@@ -77,6 +77,11 @@ public:
     const std::vector<std::int32_t>& initialMarks() const { return InitialMarks; }
     DescriptionBuffer& descriptionBuffer() { return m_buffer; }
     bool stopRequested() const { return StopRequested; }
+    // Puts a marking into the net (a deadlock an analysis found, say) so the
+    // token game goes on from it: tokens set, the open test and the display
+    // as after a firing, firing counts unchanged. False when there is no net
+    // or the marking has another number of places.
+    bool setCurrentMarking(const std::vector<std::int32_t>& marks);
 
     // The limits of a continuous run's screen updates.
     static constexpr int RefreshMs = 16; // controls brought up to date

@@ -1,0 +1,97 @@
+#pragma once
+// The report window of "Свойства сети…" and "Инварианты…". Data flow: the
+// window copies the net's matrices and the chosen start marking, a worker
+// thread runs analyseNet on the copy and hands the NetReport back through a
+// queued call, so running or editing the net meanwhile is safe; the window
+// shows formatReportText of it (the very text the command-line tool prints)
+// and lists the deadlocks, each of which can be put into the net.
+
+#include "petri/core/NetAnalysis.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+class QCloseEvent;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace petri {
+
+class NetPanel;
+
+class AnalysisWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Kind
+    {
+        Properties, // reachability, coverability and invariants
+        Invariants,
+    };
+
+    AnalysisWindow(NetPanel& panel, Kind kind, QWidget* owner);
+    ~AnalysisWindow() override; // cancels and waits for the worker
+
+    // Starts the analysis on the marking chosen in the window.
+    void start();
+    void cancel();
+    bool isWorking() const { return m_working; }
+    const std::optional<NetReport>& report() const { return m_report; }
+    QString reportText() const;
+    void setStartIsCurrent(bool current);
+
+    // Handlers of the window's buttons.
+    void RunClick(QObject* sender);
+    void CancelClick(QObject* sender);
+    void GoToClick(QObject* sender);
+    void SaveClick(QObject* sender);
+
+signals:
+    // A report arrived (or the run ended without one).
+    void finished();
+
+protected:
+    // Closing the window ends a running analysis: nobody would see its report.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void followNet();
+    void showProgress(const AnalysisProgress& progress);
+    void showReport(NetReport report);
+    void updateGoTo();
+    void joinWorker();
+
+    NetPanel& m_panel;
+    Kind m_kind;
+    QComboBox* m_startChoice = nullptr;
+    QPushButton* m_run = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_status = nullptr;
+    QPlainTextEdit* m_text = nullptr;
+    QListWidget* m_deadlocks = nullptr;
+    QPushButton* m_goTo = nullptr;
+    QPushButton* m_save = nullptr;
+
+    std::thread m_worker;
+    std::atomic<bool> m_cancel{false};
+    bool m_working = false;
+    bool m_sameNet = false; // the net analysed is still the panel's net
+    unsigned m_runNumber = 0;
+    std::optional<NetReport> m_report;
+};
+
+// "Свойства сети…" and "Инварианты…" in the menu, enabled while a net exists.
+void installAnalysisCommands(QMenu* menu, NetPanel& panel, QWidget* owner);
+
+} // namespace petri

@@ -1,0 +1,423 @@
+// One report, two spellings: Russian text for people (the report window and
+// the command-line tool print exactly this) and JSON for programs.
+
+#include "petri/core/NetAnalysis.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace petri {
+
+NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
+                     bool startIsInitial, const AnalysisOptions& options)
+{
+    NetReport report;
+    report.places = net.places;
+    report.transitions = net.transitions;
+    report.start.assign(std::size_t(net.places), 0);
+    std::copy_n(start.begin(), std::min(start.size(), report.start.size()), report.start.begin());
+    report.startIsInitial = startIsInitial;
+    if (options.reachability)
+        report.reachability = exploreNet(net, report.start, options);
+    const bool cancelled = report.reachability.stop == StopReason::Cancelled;
+    if (options.coverability && !cancelled && !report.reachability.complete())
+        report.coverability = coverNet(net, report.start, options);
+    if (options.invariants && !cancelled)
+        report.invariants = findInvariants(net, report.start, options);
+    return report;
+}
+
+namespace {
+
+std::string number(std::int64_t v)
+{
+    return std::to_string(v);
+}
+
+std::string unsignedNumber(std::uint64_t v)
+{
+    return std::to_string(v);
+}
+
+template <typename T> std::string marking(const std::vector<T>& marks)
+{
+    std::string s = "(";
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        s += (i ? ", " : "") + number(marks[i]);
+    return s + ")";
+}
+
+std::string list(const std::vector<char>& flags, bool wanted, const char* prefix)
+{
+    std::string s;
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        if ((flags[i] != 0) == wanted)
+            s += (s.empty() ? "" : ", ") + std::string(prefix) + number(std::int64_t(i) + 1);
+    return s;
+}
+
+// "1 переход", "2 перехода", "5 переходов".
+std::string counted(std::uint64_t n, const char* one, const char* few, const char* many)
+{
+    const std::uint64_t last = n % 10, lastTwo = n % 100;
+    const char* word = (last == 1 && lastTwo != 11)                                 ? one
+                       : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? few
+                                                                                    : many;
+    return unsignedNumber(n) + " " + word;
+}
+
+std::string weightedSum(const std::vector<std::int64_t>& weights, const char* prefix)
+{
+    std::string s;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        if (weights[i] == 0)
+            continue;
+        if (!s.empty())
+            s += " + ";
+        if (weights[i] != 1)
+            s += number(weights[i]) + "·";
+        s += prefix + number(std::int64_t(i) + 1);
+    }
+    return s;
+}
+
+std::string mebibytes(std::uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", double(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+void writeReachability(const NetReport& report, std::string& out)
+{
+    const ReachabilityReport& r = report.reachability;
+    out += "\nГраф достижимости\n";
+    const bool complete = r.complete();
+    switch (r.stop) {
+    case StopReason::Complete:
+        out += "  Построен полностью.\n";
+        break;
+    case StopReason::StateLimit:
+        out += "  Построение остановлено: достигнут предел числа разметок (" +
+               unsignedNumber(r.stateLimit) + ").\n";
+        break;
+    case StopReason::MemoryLimit:
+        out += "  Построение остановлено: достигнут предел памяти (" + mebibytes(r.memoryLimit) +
+               " МиБ).\n";
+        break;
+    case StopReason::TokenOverflow:
+        out += "  Построение остановлено: срабатывание перехода " + number(r.overflowTransition) +
+               " в разметке " + marking(r.overflowMarking) + " дало бы в месте P" +
+               number(r.overflowPlace) + " больше 2147483647 фишек.\n";
+        break;
+    case StopReason::Cancelled:
+        out += "  Построение прервано.\n";
+        break;
+    }
+    if (complete) {
+        out += "  Достижимых разметок: " + unsignedNumber(r.markings) + "\n";
+        out += "  Дуг (срабатываний): " + unsignedNumber(r.arcs) + "\n";
+        out += "  Тупиков: " + unsignedNumber(r.deadlocks) + "\n";
+    } else {
+        out += "  Что уже известно:\n";
+        out += "  Найдено разметок: " + unsignedNumber(r.markings) +
+               " (всего их не меньше), из них " + unsignedNumber(r.explored) +
+               " просмотрено со всеми срабатываниями\n";
+        out += "  Срабатываний из просмотренных разметок: " + unsignedNumber(r.arcs) + "\n";
+        out += "  Тупиков среди просмотренных разметок: " + unsignedNumber(r.deadlocks) +
+               " (каждый найденный тупик — настоящий)\n";
+    }
+    for (std::size_t i = 0; i < r.deadlockExamples.size(); ++i) {
+        const Deadlock& d = r.deadlockExamples[i];
+        out += "    " + number(std::int64_t(i) + 1) + ") " + marking(d.marking);
+        if (d.firings.empty()) {
+            out += " — это начальная разметка\n";
+            continue;
+        }
+        out += " — после срабатываний переходов ";
+        for (std::size_t k = 0; k < d.firings.size(); ++k)
+            out += (k ? ", " : "") + number(d.firings[k]);
+        out += " (кратчайшая последовательность, " +
+               counted(d.firings.size(), "срабатывание", "срабатывания", "срабатываний") + ")\n";
+    }
+    if (r.deadlocks > r.deadlockExamples.size())
+        out += "    … и ещё " + unsignedNumber(r.deadlocks - r.deadlockExamples.size()) + "\n";
+
+    std::string bounds;
+    std::int64_t largest = 0;
+    for (std::size_t p = 0; p < r.highest.size(); ++p) {
+        bounds += (p ? ", " : "") + std::string("P") + number(std::int64_t(p) + 1);
+        if (r.lowest[p] < 0)
+            bounds += " от " + number(r.lowest[p]) + " до " + number(r.highest[p]);
+        else
+            bounds += (complete ? " ≤ " : " ≥ ") + number(r.highest[p]);
+        largest = std::max<std::int64_t>(largest, r.highest[p]);
+    }
+    if (complete) {
+        if (!bounds.empty())
+            out += "  Границы мест: " + bounds + "\n";
+        if (largest <= 1)
+            out += "  Сеть безопасна: ни в одном месте не бывает больше одной фишки.\n";
+        else
+            out += "  Сеть ограничена: не больше " + number(largest) + " фишек в месте.\n";
+        const std::string dead = list(r.enabledSomewhere, false, "");
+        out += "  Мёртвые переходы (не открыты ни в одной разметке): " +
+               (dead.empty() ? std::string("нет") : dead) + "\n";
+    } else {
+        if (!bounds.empty())
+            out += "  Наибольшие встреченные числа фишек (нижние оценки границ): " + bounds + "\n";
+        const std::string seen = list(r.enabledSomewhere, true, "");
+        out += "  Переходы, уже открывавшиеся (не мёртвые): " +
+               (seen.empty() ? std::string("нет") : seen) + "\n";
+        out += "  Ограниченность, мёртвые переходы, живость, обратимость и домашние разметки по "
+               "графу достижимости не определены.\n";
+    }
+    if (complete && r.componentsKnown) {
+        const std::string live = list(r.live, true, ""), notLive = list(r.live, false, "");
+        if (report.transitions > 0) {
+            out += "  Живые переходы (могут сработать снова из любой достижимой разметки): " +
+                   (live.empty() ? std::string("нет") : live) + "\n";
+            if (!live.empty() && !notLive.empty())
+                out += "  Не живые: " + notLive + "\n";
+        }
+        out += "  Компонент сильной связности: " + unsignedNumber(r.components) +
+               ", из них заключительных: " + unsignedNumber(r.terminalComponents) + "\n";
+        out += r.reversible
+                   ? "  Сеть обратима: начальная разметка достижима из любой достижимой.\n"
+                   : "  Сеть не обратима: начальная разметка достижима не из всех разметок.\n";
+        if (r.homeMarkings > 0)
+            out += "  Домашних разметок (достижимых из любой): " + unsignedNumber(r.homeMarkings) +
+                   ", например " + marking(r.homeExample) + "\n";
+        else
+            out += "  Домашних разметок нет.\n";
+    } else if (complete) {
+        out += "  Живость, обратимость и домашние разметки не определены: не хватило памяти или "
+               "расчёт прерван.\n";
+    }
+    out += "  Хранение: " + counted(r.bytesPerMarking, "байт", "байта", "байт") +
+           " на разметку, пик памяти " + mebibytes(r.peakBytes) + " МиБ\n";
+}
+
+void writeCoverability(const NetReport& report, std::string& out)
+{
+    const CoverabilityReport& c = report.coverability;
+    out += "\nГраф покрытия (Карп — Миллер)\n";
+    if (c.inhibitors) {
+        out += "  В сети есть ингибиторные дуги: лишние фишки могут закрыть переход, и граф "
+               "покрытия для такой сети неверен. Он не строится; об ограниченности судит только "
+               "граф достижимости.\n";
+        return;
+    }
+    out += "  Вершин: " + unsignedNumber(c.nodes) + "\n";
+    const std::string unbounded = list(c.unbounded, true, "P");
+    if (c.complete) {
+        if (unbounded.empty()) {
+            out += "  Все места ограничены: ";
+            for (std::size_t p = 0; p < c.bounds.size(); ++p)
+                out += (p ? ", " : "") + std::string("P") + number(std::int64_t(p) + 1) + " ≤ " +
+                       number(c.bounds[p]);
+            out += "\n";
+        } else {
+            out += "  Сеть не ограничена. Неограниченные места (ω): " + unbounded + "\n";
+        }
+        return;
+    }
+    out += c.stop == StopReason::TokenOverflow
+               ? "  Построение остановлено: число фишек превысило бы 2147483647.\n"
+           : c.stop == StopReason::Cancelled
+               ? "  Построение прервано.\n"
+               : "  Построение остановлено: достигнут предел вершин.\n";
+    out += unbounded.empty()
+               ? "  Неограниченных мест пока не найдено; ограниченность не решена.\n"
+               : "  Неограниченные места (ω), найденные до остановки: " + unbounded + "\n";
+}
+
+const char* invariantTrouble(InvariantStatus status)
+{
+    switch (status) {
+    case InvariantStatus::Overflow:
+        return "  Вычисление остановлено: веса превысили бы 64 бита.\n";
+    case InvariantStatus::TooMany:
+        return "  Вычисление остановлено: слишком много промежуточных векторов.\n";
+    case InvariantStatus::Cancelled:
+        return "  Вычисление прервано.\n";
+    case InvariantStatus::Found:
+        break;
+    }
+    return "";
+}
+
+void writeInvariants(const NetReport& report, std::string& out)
+{
+    const InvariantsReport& inv = report.invariants;
+    out += "\nP-инварианты (минимальные неотрицательные)\n";
+    if (inv.pStatus != InvariantStatus::Found) {
+        out += invariantTrouble(inv.pStatus);
+    } else if (inv.p.empty()) {
+        out += "  P-инвариантов нет.\n";
+    } else {
+        for (const Invariant& y : inv.p) {
+            out += "  " + weightedSum(y.weights, "P");
+            out += y.constantKnown ? " = " + number(y.constant) + " в каждой достижимой разметке\n"
+                                   : " постоянна (сумма не помещается в 64 бита)\n";
+        }
+        const std::string uncovered = list(inv.placeCovered, false, "P");
+        out += uncovered.empty() ? "  Сеть покрыта P-инвариантами, поэтому она ограничена.\n"
+                                 : "  Не входят ни в один P-инвариант: " + uncovered + "\n";
+    }
+    out += "\nT-инварианты (минимальные неотрицательные)\n";
+    if (inv.tStatus != InvariantStatus::Found) {
+        out += invariantTrouble(inv.tStatus);
+    } else if (inv.t.empty()) {
+        out += "  T-инвариантов нет.\n";
+    } else {
+        for (const Invariant& x : inv.t)
+            out += "  " + weightedSum(x.weights, "T") + "\n";
+        out += "  (Tn — переход n; столько срабатываний каждого перехода возвращают сеть в ту же "
+               "разметку.)\n";
+    }
+}
+
+} // namespace
+
+std::string formatReportText(const NetReport& report)
+{
+    std::string out =
+        "Сеть: " + counted(std::uint64_t(report.places), "место", "места", "мест") + ", " +
+        counted(std::uint64_t(report.transitions), "переход", "перехода", "переходов") + "\n";
+    out += std::string(report.startIsInitial ? "Начальная разметка (из описания): "
+                                             : "Начальная разметка (текущая разметка сети): ") +
+           marking(report.start) + "\n";
+    if (report.reachability.ran)
+        writeReachability(report, out);
+    if (report.coverability.ran)
+        writeCoverability(report, out);
+    if (report.invariants.ran)
+        writeInvariants(report, out);
+    return out;
+}
+
+namespace {
+
+const char* stopName(StopReason stop)
+{
+    switch (stop) {
+    case StopReason::Complete:
+        return "complete";
+    case StopReason::StateLimit:
+        return "state-limit";
+    case StopReason::MemoryLimit:
+        return "memory-limit";
+    case StopReason::TokenOverflow:
+        return "token-overflow";
+    case StopReason::Cancelled:
+        return "cancelled";
+    }
+    return "";
+}
+
+const char* statusName(InvariantStatus status)
+{
+    switch (status) {
+    case InvariantStatus::Found:
+        return "found";
+    case InvariantStatus::Overflow:
+        return "overflow";
+    case InvariantStatus::TooMany:
+        return "too-many";
+    case InvariantStatus::Cancelled:
+        return "cancelled";
+    }
+    return "";
+}
+
+template <typename T> std::string array(const std::vector<T>& values)
+{
+    std::string s = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            s += ',';
+        s += std::to_string(values[i]);
+    }
+    return s + "]";
+}
+
+std::string flags(const std::vector<char>& values)
+{
+    std::string s = "[";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        s += std::string(i ? "," : "") + (values[i] ? "true" : "false");
+    return s + "]";
+}
+
+std::string boolean(bool b)
+{
+    return b ? "true" : "false";
+}
+
+} // namespace
+
+std::string formatReportJson(const NetReport& report)
+{
+    std::string s = "{\"places\":" + number(report.places) +
+                    ",\"transitions\":" + number(report.transitions) +
+                    ",\"start\":" + array(report.start) +
+                    ",\"startIsInitial\":" + boolean(report.startIsInitial);
+    const ReachabilityReport& r = report.reachability;
+    if (r.ran) {
+        s += ",\"reachability\":{\"stop\":\"" + std::string(stopName(r.stop)) + "\"";
+        s += ",\"complete\":" + boolean(r.complete());
+        s += ",\"markings\":" + unsignedNumber(r.markings) +
+             ",\"explored\":" + unsignedNumber(r.explored) + ",\"arcs\":" + unsignedNumber(r.arcs) +
+             ",\"deadlocks\":" + unsignedNumber(r.deadlocks) + ",\"deadlockExamples\":[";
+        for (std::size_t i = 0; i < r.deadlockExamples.size(); ++i)
+            s += std::string(i ? "," : "") +
+                 "{\"marking\":" + array(r.deadlockExamples[i].marking) +
+                 ",\"firings\":" + array(r.deadlockExamples[i].firings) + "}";
+        s += "],\"lowest\":" + array(r.lowest) + ",\"highest\":" + array(r.highest);
+        s += ",\"enabledSomewhere\":" + flags(r.enabledSomewhere);
+        if (r.stop == StopReason::TokenOverflow)
+            s += ",\"overflow\":{\"transition\":" + number(r.overflowTransition) +
+                 ",\"place\":" + number(r.overflowPlace) +
+                 ",\"marking\":" + array(r.overflowMarking) + "}";
+        s += ",\"componentsKnown\":" + boolean(r.componentsKnown);
+        if (r.componentsKnown) {
+            s += ",\"components\":" + unsignedNumber(r.components) +
+                 ",\"terminalComponents\":" + unsignedNumber(r.terminalComponents) +
+                 ",\"live\":" + flags(r.live) + ",\"reversible\":" + boolean(r.reversible) +
+                 ",\"homeMarkings\":" + unsignedNumber(r.homeMarkings);
+            if (r.homeMarkings > 0)
+                s += ",\"homeExample\":" + array(r.homeExample);
+        }
+        s += ",\"bytesPerMarking\":" + unsignedNumber(r.bytesPerMarking) +
+             ",\"peakBytes\":" + unsignedNumber(r.peakBytes) + "}";
+    }
+    const CoverabilityReport& c = report.coverability;
+    if (c.ran) {
+        s += ",\"coverability\":{\"inhibitors\":" + boolean(c.inhibitors);
+        if (!c.inhibitors)
+            s += ",\"complete\":" + boolean(c.complete) + ",\"stop\":\"" + stopName(c.stop) +
+                 "\",\"nodes\":" + unsignedNumber(c.nodes) +
+                 ",\"unbounded\":" + flags(c.unbounded) + ",\"bounds\":" + array(c.bounds);
+        s += "}";
+    }
+    const InvariantsReport& inv = report.invariants;
+    if (inv.ran) {
+        s +=
+            ",\"invariants\":{\"pStatus\":\"" + std::string(statusName(inv.pStatus)) + "\",\"p\":[";
+        for (std::size_t i = 0; i < inv.p.size(); ++i) {
+            s += std::string(i ? "," : "") + "{\"weights\":" + array(inv.p[i].weights);
+            if (inv.p[i].constantKnown)
+                s += ",\"constant\":" + number(inv.p[i].constant);
+            s += "}";
+        }
+        s += "],\"coveredByP\":" + boolean(inv.coveredByP()) + ",\"tStatus\":\"" +
+             statusName(inv.tStatus) + "\",\"t\":[";
+        for (std::size_t i = 0; i < inv.t.size(); ++i)
+            s += std::string(i ? "," : "") + "{\"weights\":" + array(inv.t[i].weights) + "}";
+        s += "]}";
+    }
+    return s + "}";
+}
+
+} // namespace petri
