@@ -7,10 +7,12 @@
 #include "graphs/core/TDimmGraph.h"
 #include "petri/core/DescriptionWriter.h"
 #include "petri/core/DmManager.h"
+#include "petri/core/NetAnalysis.h"
 #include "petri/core/Pnml.h"
 #include "platform/core/Error.h"
 #include "platform/core/IntText.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -231,6 +233,112 @@ int kruskal(const std::vector<std::string>& args, Io& io)
     return graphCommand(args, io, false);
 }
 
+// A file name inside a JSON string.
+std::string jsonString(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(byte));
+            quoted += escape;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + '"';
+}
+
+struct AnalyseSettings
+{
+    bool json = false;
+    bool invariantsOnly = false; // as "Инварианты…"; else as "Свойства сети…"
+    std::uint64_t stateLimit = petri::AnalysisOptions().stateLimit;
+};
+
+// The report "Свойства сети…" (or "Инварианты…") shows for the net's initial
+// marking, as the same text; or that report as JSON.
+std::optional<std::string> analyseOne(const std::string& file, Io& io,
+                                      const AnalyseSettings& settings)
+{
+    const LoadedDescription loaded = loadDescriptionFile(file);
+    if (!loaded.ok()) {
+        report(io, file, loaded.error);
+        return std::nullopt;
+    }
+    const petri::DmManager model(loaded.net);
+    petri::AnalysisOptions options;
+    options.stateLimit = settings.stateLimit;
+    options.reachability = options.coverability = !settings.invariantsOnly;
+    const petri::NetReport result =
+        petri::analyseNet(petri::AnalysisNet::fromModel(model), loaded.net.Marks, true, options);
+    return settings.json ? petri::formatReportJson(result) : petri::formatReportText(result);
+}
+
+int analyse(const std::vector<std::string>& args, Io& io)
+{
+    AnalyseSettings settings;
+    std::vector<std::string> files;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        std::string value;
+        if (args[k] == "--json") {
+            settings.json = true;
+            continue;
+        }
+        if (args[k] == "--invariants") {
+            settings.invariantsOnly = true;
+            continue;
+        }
+        if (args[k] == "--states") {
+            if (k + 1 == args.size())
+                return usageError(io, "после --states нужно число разметок");
+            value = args[++k];
+        } else if (args[k].rfind("--states=", 0) == 0) {
+            value = args[k].substr(9);
+        } else if (args[k].rfind("--", 0) == 0) {
+            return usageError(io, "неизвестный параметр " + args[k]);
+        } else {
+            files.push_back(args[k]);
+            continue;
+        }
+        const std::optional<std::int32_t> n = platform::tryStrictInt(value);
+        if (!n || *n < 1 || value.find_first_not_of("0123456789") != std::string::npos)
+            return usageError(io, "число разметок «" + value + "» — не целое число от 1");
+        settings.stateLimit = std::uint64_t(*n);
+    }
+    if (files.empty())
+        return usageError(io, "analyse: не указан файл описания");
+    if (!settings.json) {
+        return forEachFile(files, io, [&settings](const std::string& file, Io& io) {
+            const std::optional<std::string> text = analyseOne(file, io, settings);
+            if (text)
+                io.out << *text;
+            return text ? AllWell : BadInput;
+        });
+    }
+    // One JSON document for all files: an array of {"file", "report"}; a file
+    // that did not read is left out of it and named on the error stream.
+    int code = AllWell;
+    bool first = true;
+    io.out << "[";
+    for (const std::string& file : files) {
+        const std::optional<std::string> json = analyseOne(file, io, settings);
+        if (!json) {
+            code = BadInput;
+            continue;
+        }
+        io.out << (first ? "\n" : ",\n") << "{\"file\": " << jsonString(file)
+               << ", \"report\": " << *json << "}";
+        first = false;
+    }
+    io.out << "\n]\n";
+    return code;
+}
+
 const Subcommand table[] = {
     {"run", "ФАЙЛ... [--sweeps N]",
      "строит сеть по каждому описанию, как «Создать из описания», выполняет N проходов "
@@ -241,6 +349,12 @@ const Subcommand table[] = {
      "переводит описание сети в PNML (--to pnml) или сеть PNML в описание (--to dbr) и "
      "печатает результат в стандартный вывод",
      convert},
+    {"analyse", "ФАЙЛ... [--json] [--invariants] [--states N]",
+     "строит сеть по каждому описанию и печатает то же, что окно «Свойства сети…» для "
+     "начальной разметки: число разметок, тупики, границы позиций, живость, инварианты "
+     "(--invariants — только инварианты, как «Инварианты…»; --states — предел числа разметок, "
+     "по умолчанию 10000000; --json — отчёт в JSON, массив {\"file\", \"report\"})",
+     analyse},
     {"medians", "МАТРИЦА.csv...",
      "считает медианы графа и печатает те же строки, что окно «Графы» пишет в журнал", medians},
     {"kruskal", "МАТРИЦА.csv...",

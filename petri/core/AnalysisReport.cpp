@@ -107,7 +107,7 @@ void writeReachability(const NetReport& report, std::string& out)
         break;
     case StopReason::TokenOverflow:
         out += "  Построение остановлено: срабатывание перехода " + number(r.overflowTransition) +
-               " в разметке " + marking(r.overflowMarking) + " дало бы в месте P" +
+               " в разметке " + marking(r.overflowMarking) + " дало бы в позиции P" +
                number(r.overflowPlace) + " больше 2147483647 фишек.\n";
         break;
     case StopReason::Cancelled:
@@ -155,11 +155,11 @@ void writeReachability(const NetReport& report, std::string& out)
     }
     if (complete) {
         if (!bounds.empty())
-            out += "  Границы мест: " + bounds + "\n";
+            out += "  Границы позиций: " + bounds + "\n";
         if (largest <= 1)
-            out += "  Сеть безопасна: ни в одном месте не бывает больше одной фишки.\n";
+            out += "  Сеть безопасна: ни в одной позиции не бывает больше одной фишки.\n";
         else
-            out += "  Сеть ограничена: не больше " + number(largest) + " фишек в месте.\n";
+            out += "  Сеть ограничена: не больше " + number(largest) + " фишек в позиции.\n";
         const std::string dead = list(r.enabledSomewhere, false, "");
         out += "  Мёртвые переходы (не открыты ни в одной разметке): " +
                (dead.empty() ? std::string("нет") : dead) + "\n";
@@ -212,13 +212,13 @@ void writeCoverability(const NetReport& report, std::string& out)
     const std::string unbounded = list(c.unbounded, true, "P");
     if (c.complete) {
         if (unbounded.empty()) {
-            out += "  Все места ограничены: ";
+            out += "  Все позиции ограничены: ";
             for (std::size_t p = 0; p < c.bounds.size(); ++p)
                 out += (p ? ", " : "") + std::string("P") + number(std::int64_t(p) + 1) + " ≤ " +
                        number(c.bounds[p]);
             out += "\n";
         } else {
-            out += "  Сеть не ограничена. Неограниченные места (ω): " + unbounded + "\n";
+            out += "  Сеть не ограничена. Неограниченные позиции (ω): " + unbounded + "\n";
         }
         return;
     }
@@ -228,8 +228,8 @@ void writeCoverability(const NetReport& report, std::string& out)
                ? "  Построение прервано.\n"
                : "  Построение остановлено: достигнут предел вершин.\n";
     out += unbounded.empty()
-               ? "  Неограниченных мест пока не найдено; ограниченность не решена.\n"
-               : "  Неограниченные места (ω), найденные до остановки: " + unbounded + "\n";
+               ? "  Неограниченных позиций пока не найдено; ограниченность не решена.\n"
+               : "  Неограниченные позиции (ω), найденные до остановки: " + unbounded + "\n";
 }
 
 const char* invariantTrouble(InvariantStatus status)
@@ -283,7 +283,7 @@ void writeInvariants(const NetReport& report, std::string& out)
 std::string formatReportText(const NetReport& report)
 {
     std::string out =
-        "Сеть: " + counted(std::uint64_t(report.places), "место", "места", "мест") + ", " +
+        "Сеть: " + counted(std::uint64_t(report.places), "позиция", "позиции", "позиций") + ", " +
         counted(std::uint64_t(report.transitions), "переход", "перехода", "переходов") + "\n";
     out += std::string(report.startIsInitial ? "Начальная разметка (из описания): "
                                              : "Начальная разметка (текущая разметка сети): ") +

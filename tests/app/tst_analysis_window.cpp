@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -134,6 +135,42 @@ private slots:
         QVERIFY(w->findChild<QPlainTextEdit*>("ReportText")->isReadOnly());
         QVERIFY(w->reportText().contains(QStringLiteral("P-инварианты")));
         QCOMPARE(w->reportText().contains(QStringLiteral("Граф достижимости")), properties);
+    }
+
+    // korvala-batch analyse prints, byte for byte, what the window shows for
+    // the same file opened and built, for each example and both reports.
+    void batchAnalysePrintsWhatTheWindowShows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("properties");
+        for (const char* name : {"mutex.dbr", "producer.dbr", "inhibitor.dbr"}) {
+            const QString file = QStringLiteral(KORVALA_EXAMPLES_DIR "/") + QLatin1String(name);
+            QTest::addRow("%s properties", name) << file << true;
+            QTest::addRow("%s invariants", name) << file << false;
+        }
+    }
+    void batchAnalysePrintsWhatTheWindowShows()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, properties);
+        MessageBox::setNextAnswer(platform::BoxAnswer::No); // the offer to save the sample
+        platform::FileDialog::setNextAnswer(file);
+        action("FileOpen")->trigger();
+        build();
+        QVERIFY(panel().net());
+        petri::AnalysisWindow* w = properties
+                                       ? openAndWait("mAnalysisProperties", "AnalysisProperties")
+                                       : openAndWait("mAnalysisInvariants", "AnalysisInvariants");
+        QVERIFY(w);
+
+        QProcess batch;
+        QStringList args{QStringLiteral("analyse"), file};
+        if (!properties)
+            args << QStringLiteral("--invariants");
+        batch.start(QStringLiteral(KORVALA_BATCH), args);
+        QVERIFY(batch.waitForFinished(60000));
+        QCOMPARE(batch.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(batch.readAllStandardOutput()), w->reportText());
     }
 
     // Fired once by hand, the net's current marking is 1, 7, 5, 6, 3.

@@ -73,6 +73,10 @@ TEST_F(Batch, WrongUsageGivesTwo)
                                                {"convert", good},
                                                {"convert", good, "--to", "svg"},
                                                {"convert", good, good, "--to", "pnml"},
+                                               {"analyse"},
+                                               {"analyse", good, "--states"},
+                                               {"analyse", good, "--states", "0"},
+                                               {"analyse", good, "--deep"},
                                                {"medians"},
                                                {"kruskal", "--x", good}}) {
         const Outcome o = batchRun(args);
@@ -80,6 +84,40 @@ TEST_F(Batch, WrongUsageGivesTwo)
         EXPECT_NE(o.err.find("korvala-batch --help"), std::string::npos);
         EXPECT_TRUE(o.out.empty());
     }
+}
+
+// The two-process mutual exclusion worked by hand: three markings, no
+// deadlock, every transition live, P1 + P2 = 1 among its P-invariants.
+TEST_F(Batch, AnalyseReportsTheMutexAndGoesOnPastBadFiles)
+{
+    const std::string mutex =
+        file("mutex.dbr", "Pos 5, Per 4,\r\n"
+                          "In {1,0,1,0,0, 0,1,0,0,0, 0,0,1,1,0, 0,0,0,0,1},\r\n"
+                          "Out {0,1,0,0,0, 1,0,1,0,0, 0,0,0,0,1, 0,0,1,1,0},\r\n"
+                          "Marks {1,0,1,1,0}");
+    const std::string missing = (m_dir / "missing.dbr").string();
+
+    const Outcome text = batchRun({"analyse", mutex, missing});
+    EXPECT_EQ(text.code, batch::BadInput);
+    EXPECT_NE(text.out.find("==> " + mutex + " <==\nСеть: 5 позиций, 4 перехода\n"),
+              std::string::npos);
+    EXPECT_NE(text.out.find("==> " + missing + " <==\n"), std::string::npos);
+    EXPECT_NE(text.out.find("P1 + P2 = 1 в каждой достижимой разметке"), std::string::npos);
+    EXPECT_EQ(text.err, missing + ": Cannot open file " + missing + "\n");
+
+    const Outcome json = batchRun({"analyse", "--json", missing, mutex});
+    EXPECT_EQ(json.code, batch::BadInput);
+    EXPECT_EQ(json.out.rfind("[\n{\"file\": \"" + mutex + "\", \"report\": {", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("\"markings\":3,"), std::string::npos);
+    EXPECT_NE(json.out.find("\"deadlocks\":0,"), std::string::npos);
+    EXPECT_NE(json.out.find("\"live\":[true,true,true,true]"), std::string::npos);
+    EXPECT_EQ(json.out.substr(json.out.size() - 5), "}}\n]\n");
+
+    // --invariants leaves the reachability graph out, as "Инварианты…" does.
+    const Outcome invariants = batchRun({"analyse", "--invariants", mutex});
+    EXPECT_EQ(invariants.code, batch::AllWell);
+    EXPECT_EQ(invariants.out.find("Граф достижимости"), std::string::npos);
+    EXPECT_NE(invariants.out.find("P-инварианты"), std::string::npos);
 }
 
 TEST_F(Batch, HelpNamesEverySubcommand)
