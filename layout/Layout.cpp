@@ -3,6 +3,8 @@
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,13 +18,45 @@ constexpr double PointsPerInch = 72.0;
 constexpr double Gap = 18; // between unlinked nodes, points
 constexpr std::size_t EngineLabelLimit = 40;
 
+// The two layout engines, loaded by hand. Graphviz's configured plugins would
+// also bring in pango to measure label text, and with it fontconfig and a font
+// thread, for sizes the drawing works out itself; without a text plugin
+// Graphviz estimates text from its own metrics, the same on every machine.
+// Empty when a plugin cannot be loaded.
+std::vector<lt_symlist_t> layoutPlugins()
+{
+    struct Plugin
+    {
+        const char* file;
+        const char* symbol;
+    };
+    static constexpr Plugin engines[] = {
+        {KORVALA_GRAPHVIZ_PLUGINS "/libgvplugin_dot_layout.so.6",
+         "gvplugin_dot_layout_LTX_library"},
+        {KORVALA_GRAPHVIZ_PLUGINS "/libgvplugin_neato_layout.so.6",
+         "gvplugin_neato_layout_LTX_library"},
+    };
+    std::vector<lt_symlist_t> plugins;
+    for (const Plugin& engine : engines) {
+        // Kept loaded for the program's life, as the context that uses it.
+        void* library = dlopen(engine.file, RTLD_NOW | RTLD_LOCAL);
+        void* address = library ? dlsym(library, engine.symbol) : nullptr;
+        if (address == nullptr)
+            return {};
+        plugins.push_back({engine.symbol, address});
+    }
+    plugins.push_back({nullptr, nullptr});
+    return plugins;
+}
+
 // One context for the program's life: loading the engine plugins costs more
 // than a small layout.
 GVC_t* context()
 {
     static GVC_t* const gvc = [] {
         agseterr(AGMAX); // refusals come back in Result, not on stderr
-        return gvContext();
+        static const std::vector<lt_symlist_t> plugins = layoutPlugins();
+        return plugins.empty() ? gvContext() : gvContextPlugins(plugins.data(), 0);
     }();
     return gvc;
 }

@@ -9,6 +9,7 @@
 #include "petri/NetPanel.h"
 #include "platform/SpinEdit.h"
 #include "platform/StringGrid.h"
+#include "support/AccessibleHeads.h"
 #include "support/QtTestMain.h"
 
 #include <QAccessible>
@@ -175,6 +176,16 @@ private slots:
         QVERIFY(hold->state().checkable && hold->state().checked);
     }
 
+    // The one header a cell has, read; Qt makes header cells for the caller
+    // and keeps no hold of them.
+    static QString headerText(const QList<QAccessibleInterface*>& heads)
+    {
+        const QString text = heads.size() == 1 ? heads.front()->text(QAccessible::Name)
+                                               : QStringLiteral("<%1 headers>").arg(heads.size());
+        testing_support::releaseHeads(heads);
+        return text;
+    }
+
     void gridCellsReadTheirText()
     {
         platform::StringGrid* sg1 = graph->matrix();
@@ -186,8 +197,8 @@ private slots:
         QCOMPARE(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("0")); // (1, 1)
         QCOMPARE(table->cellAt(0, 2)->text(QAccessible::Name), QStringLiteral("7")); // (3, 1)
         QAccessibleTableCellInterface* cell = table->cellAt(0, 2)->tableCellInterface();
-        QCOMPARE(cell->columnHeaderCells().front()->text(QAccessible::Name), QStringLiteral("3"));
-        QCOMPARE(cell->rowHeaderCells().front()->text(QAccessible::Name), QStringLiteral("1"));
+        QCOMPARE(headerText(cell->columnHeaderCells()), QStringLiteral("3"));
+        QCOMPARE(headerText(cell->rowHeaderCells()), QStringLiteral("1"));
 
         QAccessibleTableInterface* coefficients =
             accessible(graph->coefficients())->tableInterface();
@@ -200,8 +211,7 @@ private slots:
         QCOMPARE(marks->columnCount(), 5);
         QCOMPARE(marks->rowCount(), 1);
         QCOMPARE(marks->cellAt(0, 3)->text(QAccessible::Name), QStringLiteral("6"));
-        QCOMPARE(marks->cellAt(0, 3)->tableCellInterface()->columnHeaderCells().front()->text(
-                     QAccessible::Name),
+        QCOMPARE(headerText(marks->cellAt(0, 3)->tableCellInterface()->columnHeaderCells()),
                  QStringLiteral("P4"));
     }
 

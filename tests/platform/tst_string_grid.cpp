@@ -4,6 +4,7 @@
 
 #include "platform/StringGrid.h"
 
+#include "support/AccessibleHeads.h"
 #include "support/QtTestMain.h"
 
 #include <QAccessible>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -794,11 +796,19 @@ void StringGridTest::readableAsATable()
     QVERIFY(cell->state().focused);
     QAccessibleTableCellInterface* place = cell->tableCellInterface();
     QVERIFY(place);
-    QCOMPARE(place->columnHeaderCells().size(), 1);
-    QCOMPARE(place->columnHeaderCells().front()->role(), QAccessible::ColumnHeader);
-    QCOMPARE(place->columnHeaderCells().front()->text(QAccessible::Name), QStringLiteral("2"));
-    QCOMPARE(place->rowHeaderCells().front()->role(), QAccessible::RowHeader);
-    QCOMPARE(place->rowHeaderCells().front()->text(QAccessible::Name), QStringLiteral("1"));
+    // Qt makes the header cells for the caller and keeps no hold of them.
+    const QList<QAccessibleInterface*> columnHeads = place->columnHeaderCells();
+    const QList<QAccessibleInterface*> rowHeads = place->rowHeaderCells();
+    const auto freeHeads = qScopeGuard([&] {
+        testing_support::releaseHeads(columnHeads);
+        testing_support::releaseHeads(rowHeads);
+    });
+    QCOMPARE(columnHeads.size(), 1);
+    QCOMPARE(columnHeads.front()->role(), QAccessible::ColumnHeader);
+    QCOMPARE(columnHeads.front()->text(QAccessible::Name), QStringLiteral("2"));
+    QCOMPARE(rowHeads.size(), 1);
+    QCOMPARE(rowHeads.front()->role(), QAccessible::RowHeader);
+    QCOMPARE(rowHeads.front()->text(QAccessible::Name), QStringLiteral("1"));
     QCOMPARE(cell->rect().topLeft(), g.mapToGlobal(g.cellRect(2, 1).topLeft()));
 
     // A change of text is announced, and read back.
