@@ -62,6 +62,38 @@ public:
     bool noneOpen = false;
 };
 
+// "--name N" or "--name=N" at args[k]: a whole decimal number from minimum
+// up; k moves past a separate value.
+struct CountOption
+{
+    bool given = false;   // args[k] is this option
+    bool missing = false; // with no value after it
+    std::string text;     // the value as written
+    std::optional<std::int32_t> value;
+};
+
+CountOption readCountOption(const std::vector<std::string>& args, std::size_t& k,
+                            const std::string& name, std::int32_t minimum)
+{
+    CountOption count;
+    if (args[k] == name) {
+        count.given = true;
+        count.missing = k + 1 == args.size();
+        if (count.missing)
+            return count;
+        count.text = args[++k];
+    } else if (args[k].rfind(name + "=", 0) == 0) {
+        count.given = true;
+        count.text = args[k].substr(name.size() + 1);
+    } else {
+        return count;
+    }
+    const std::optional<std::int32_t> n = platform::tryStrictInt(count.text);
+    if (n && *n >= minimum && count.text.find_first_not_of("0123456789") == std::string::npos)
+        count.value = n;
+    return count;
+}
+
 int runOne(const std::string& file, Io& io, int sweeps)
 {
     const LoadedDescription loaded = loadDescriptionFile(file);
@@ -97,23 +129,18 @@ int run(const std::vector<std::string>& args, Io& io)
     std::vector<std::string> files;
     int sweeps = DefaultSweeps;
     for (std::size_t k = 0; k < args.size(); ++k) {
-        std::string value;
-        if (args[k] == "--sweeps") {
-            if (k + 1 == args.size())
-                return usageError(io, "после --sweeps нужно число проходов");
-            value = args[++k];
-        } else if (args[k].rfind("--sweeps=", 0) == 0) {
-            value = args[k].substr(9);
+        const CountOption count = readCountOption(args, k, "--sweeps", 0);
+        if (count.given) {
+            if (!count.value)
+                return usageError(io, count.missing ? "после --sweeps нужно число проходов"
+                                                    : "число проходов «" + count.text +
+                                                          "» — не целое число от 0");
+            sweeps = *count.value;
         } else if (args[k].rfind("--", 0) == 0) {
             return usageError(io, "неизвестный параметр " + args[k]);
         } else {
             files.push_back(args[k]);
-            continue;
         }
-        const std::optional<std::int32_t> n = platform::tryStrictInt(value);
-        if (!n || *n < 0 || value.find_first_not_of("0123456789") != std::string::npos)
-            return usageError(io, "число проходов «" + value + "» — не целое число от 0");
-        sweeps = *n;
     }
     if (files.empty())
         return usageError(io, "run: не указан файл описания");
@@ -284,7 +311,6 @@ int analyse(const std::vector<std::string>& args, Io& io)
     AnalyseSettings settings;
     std::vector<std::string> files;
     for (std::size_t k = 0; k < args.size(); ++k) {
-        std::string value;
         if (args[k] == "--json") {
             settings.json = true;
             continue;
@@ -293,22 +319,18 @@ int analyse(const std::vector<std::string>& args, Io& io)
             settings.invariantsOnly = true;
             continue;
         }
-        if (args[k] == "--states") {
-            if (k + 1 == args.size())
-                return usageError(io, "после --states нужно число разметок");
-            value = args[++k];
-        } else if (args[k].rfind("--states=", 0) == 0) {
-            value = args[k].substr(9);
+        const CountOption count = readCountOption(args, k, "--states", 1);
+        if (count.given) {
+            if (!count.value)
+                return usageError(io, count.missing ? "после --states нужно число разметок"
+                                                    : "число разметок «" + count.text +
+                                                          "» — не целое число от 1");
+            settings.stateLimit = std::uint64_t(*count.value);
         } else if (args[k].rfind("--", 0) == 0) {
             return usageError(io, "неизвестный параметр " + args[k]);
         } else {
             files.push_back(args[k]);
-            continue;
         }
-        const std::optional<std::int32_t> n = platform::tryStrictInt(value);
-        if (!n || *n < 1 || value.find_first_not_of("0123456789") != std::string::npos)
-            return usageError(io, "число разметок «" + value + "» — не целое число от 1");
-        settings.stateLimit = std::uint64_t(*n);
     }
     if (files.empty())
         return usageError(io, "analyse: не указан файл описания");

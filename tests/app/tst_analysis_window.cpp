@@ -10,6 +10,7 @@
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
 #include "platform/StringGrid.h"
+#include "support/Batch.h"
 #include "support/Files.h"
 #include "support/QtTestMain.h"
 
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -163,14 +163,11 @@ private slots:
                                        : openAndWait("mAnalysisInvariants", "AnalysisInvariants");
         QVERIFY(w);
 
-        QProcess batch;
         QStringList args{QStringLiteral("analyse"), file};
         if (!properties)
             args << QStringLiteral("--invariants");
-        batch.start(QStringLiteral(KORVALA_BATCH), args);
-        QVERIFY(batch.waitForFinished(60000));
-        QCOMPARE(batch.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(batch.readAllStandardOutput()), w->reportText());
+        QCOMPARE(QString::fromUtf8(testing_support::runBatch(QStringLiteral(KORVALA_BATCH), args)),
+                 w->reportText());
     }
 
     // Fired once by hand, the net's current marking is 1, 7, 5, 6, 3.

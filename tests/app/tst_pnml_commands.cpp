@@ -12,6 +12,7 @@
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
 #include "platform/StringGrid.h"
+#include "support/Batch.h"
 #include "support/Files.h"
 #include "support/QtTestMain.h"
 
@@ -82,13 +83,7 @@ class PnmlCommands : public QObject
     }
     static QByteArray batch(const QStringList& args)
     {
-        QProcess process;
-        process.start(QStringLiteral(KORVALA_BATCH), args);
-        if (!process.waitForFinished(60000))
-            return "<no answer>";
-        return process.readAllStandardOutput() + process.readAllStandardError() +
-               (process.exitCode() == 0 ? ""
-                                        : "<exit " + QByteArray::number(process.exitCode()) + ">");
+        return testing_support::runBatch(QStringLiteral(KORVALA_BATCH), args);
     }
 
 private slots:

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SpinEdit.h"
 #include "platform/StringGrid.h"
+#include "support/Batch.h"
 #include "support/Files.h"
 #include "support/QtTestMain.h"
 #include "tests/support/SplitMix.h"
@@ -63,13 +64,7 @@ class MatrixFiles : public QObject
 
     static QByteArray batch(const QStringList& args)
     {
-        QProcess process;
-        process.start(QStringLiteral(KORVALA_BATCH), args);
-        if (!process.waitForFinished(60000))
-            return "<no answer>";
-        return process.readAllStandardOutput() + process.readAllStandardError() +
-               (process.exitCode() == 0 ? ""
-                                        : "<exit " + QByteArray::number(process.exitCode()) + ">");
+        return testing_support::runBatch(QStringLiteral(KORVALA_BATCH), args);
     }
 
 private slots:
