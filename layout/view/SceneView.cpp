@@ -137,7 +137,10 @@ void ScenePainter::paintNode(QPainter& painter, const SceneNode& node, bool focu
         const bool marked = node.highlighted;
         painter.setPen(QPen(marked ? highlightColour() : QColor(Qt::black), marked ? 3.0 : 1.5));
         painter.setBrush(marked ? QColor(0xff, 0xe8, 0xc0) : QColor(Qt::white));
-        painter.drawEllipse(shape);
+        if (node.shape == Shape::Box)
+            painter.drawRect(shape);
+        else
+            painter.drawEllipse(shape);
         if (node.dots > 0) {
             static const double offsets[5][4][2] = {{},
                                                     {{0, 0}},
