@@ -261,6 +261,7 @@ void AnalysisWindow::start()
     if (m_deadlocks)
         m_deadlocks->clear();
     m_graph.reset();
+    m_scheme.reset();
     showGraph();
     updateGoTo();
 
@@ -280,14 +281,20 @@ void AnalysisWindow::start()
         };
         NetReport report = analyseNet(copy, start, initial, options);
         std::optional<ReachabilityGraph> graph;
+        std::shared_ptr<const ReachabilityScheme> scheme;
         if (report.reachability.complete() &&
-            report.reachability.markings <= ReachabilityScheme::MarkingLimit)
+            report.reachability.markings <= ReachabilityScheme::MarkingLimit && !m_cancel) {
+            options.progress({0, report.reachability.markings, 0, "drawing"});
             graph = listReachabilityGraph(copy, start, ReachabilityScheme::MarkingLimit);
+            if (graph->complete())
+                scheme = std::make_shared<const ReachabilityScheme>(*graph);
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, run, report = std::move(report), graph = std::move(graph)]() mutable {
+            [this, run, report = std::move(report), graph = std::move(graph),
+             scheme = std::move(scheme)]() mutable {
                 if (run == m_runNumber)
-                    showReport(std::move(report), std::move(graph));
+                    showReport(std::move(report), std::move(graph), std::move(scheme));
             },
             Qt::QueuedConnection);
     });
@@ -310,13 +317,17 @@ void AnalysisWindow::showProgress(const AnalysisProgress& progress)
     else if (phase == "components")
         m_status->setText(QStringLiteral("Компоненты сильной связности: пройдено разметок %1")
                               .arg(progress.explored));
+    else if (phase == "drawing")
+        m_status->setText(
+            QStringLiteral("Рисунок графа достижимости: разметок %1").arg(progress.found));
     else if (phase == "coverability")
         m_status->setText(QStringLiteral("Граф покрытия: вершин %1").arg(progress.found));
     else
         m_status->setText(QStringLiteral("Инварианты…"));
 }
 
-void AnalysisWindow::showReport(NetReport report, std::optional<ReachabilityGraph> graph)
+void AnalysisWindow::showReport(NetReport report, std::optional<ReachabilityGraph> graph,
+                                std::shared_ptr<const ReachabilityScheme> scheme)
 {
     joinWorker();
     m_working = false;
@@ -341,6 +352,7 @@ void AnalysisWindow::showReport(NetReport report, std::optional<ReachabilityGrap
     }
     m_report = std::move(report);
     m_graph = std::move(graph);
+    m_scheme = std::move(scheme);
     showGraph();
     updateGoTo();
     emit finished();
@@ -352,10 +364,7 @@ void AnalysisWindow::showGraph()
         return;
     m_chosen = -1;
     m_chosenText->setText(QStringLiteral("Выберите разметку щелчком или клавишей Enter."));
-    const bool drawn = m_graph && m_graph->complete();
-    // The layout runs here: Graphviz is not reentrant, and the other
-    // drawings lay out on this thread too.
-    m_scheme = drawn ? std::make_unique<ReachabilityScheme>(*m_graph) : nullptr;
+    const bool drawn = m_graph && m_scheme;
     m_graphView->setScene(m_scheme ? m_scheme->scene() : layout::Scene{}, true);
     const int tab = m_tabs->indexOf(m_graphPage);
     if (drawn && tab < 0)

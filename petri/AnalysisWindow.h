@@ -6,8 +6,8 @@
 // shows formatReportText of it (the very text the command-line tool prints)
 // and lists the deadlocks, each of which can be put into the net. A complete
 // reachability graph of at most ReachabilityScheme::MarkingLimit markings is
-// listed on the worker too and drawn on the tab "Граф достижимости"; any
-// marking chosen there can be put into the net the same way.
+// listed and laid out on the worker too and drawn on the tab "Граф
+// достижимости"; any marking chosen there can be put into the net the same way.
 
 #include "petri/core/NetAnalysis.h"
 #include "petri/scheme/ReachabilityScheme.h"
@@ -87,7 +87,8 @@ private:
     void createControls();
     void followNet();
     void showProgress(const AnalysisProgress& progress);
-    void showReport(NetReport report, std::optional<ReachabilityGraph> graph);
+    void showReport(NetReport report, std::optional<ReachabilityGraph> graph,
+                    std::shared_ptr<const ReachabilityScheme> scheme);
     void showGraph();
     QWidget* createGraphTab();
     void updateGoTo();
@@ -118,7 +119,7 @@ private:
     unsigned m_runNumber = 0;
     std::optional<NetReport> m_report;
     std::optional<ReachabilityGraph> m_graph;
-    std::unique_ptr<ReachabilityScheme> m_scheme;
+    std::shared_ptr<const ReachabilityScheme> m_scheme;
     int m_chosen = -1;
 };
 

@@ -33,6 +33,7 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
             m_deadlock[arc.from] = 0;
 
     layout::Graph laid;
+    laid.quick = count >= QuickFrom;
     for (std::size_t i = 0; i < count; ++i) {
         layout::SceneNode node;
         node.kind = layout::ItemKind::Vertex;

@@ -21,6 +21,8 @@ class ReachabilityScheme
 public:
     // Drawn up to this many markings; larger graphs get no drawing.
     static constexpr std::size_t MarkingLimit = 300;
+    // From this many markings on, dot searches less and draws straight lines.
+    static constexpr std::size_t QuickFrom = 100;
 
     explicit ReachabilityScheme(const ReachabilityGraph& graph);
 
