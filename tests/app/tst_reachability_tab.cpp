@@ -14,6 +14,7 @@
 #include "support/Files.h"
 #include "support/QtTestMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QImage>
 #include <QLabel>
@@ -236,6 +237,15 @@ private slots:
         view->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(view->hasFocus());
         QCOMPARE(view->focusedNode(), 0);
+        // Screen readers hear each marking as a button they can move to.
+        QAccessibleInterface* drawing = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(drawing && drawing->childCount() == 3);
+        QAccessibleInterface* start = drawing->child(0);
+        QCOMPARE(start->role(), QAccessible::Button);
+        QVERIFY(start->state().focusable);
+        QVERIFY(start->state().focused);
+        QCOMPARE(start->text(QAccessible::Name),
+                 QStringLiteral("Разметка 1: (1, 0, 1, 1, 0), начальная"));
         QTest::keyClick(view, Qt::Key_Tab);
         QCOMPARE(view->focusedNode(), 1);
         QTest::keyClick(view, Qt::Key_Tab);
