@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace layout {
 
@@ -212,6 +213,8 @@ Result computeLayout(const Graph& graph, std::string_view engine)
         result.error = "unknown layout engine \"" + std::string(engine) + "\"";
         return result;
     }
+    static std::mutex graphviz;
+    const std::lock_guard<std::mutex> alone(graphviz);
     GVC_t* gvc = context();
     if (!gvc) {
         result.error = "Graphviz context unavailable";
@@ -225,6 +228,12 @@ Result computeLayout(const Graph& graph, std::string_view engine)
     // "scale" only spreads nodes apart; "false" (prism) also shrinks the
     // drawing and loses the lengths.
     set(g.get(), "overlap", "scale");
+    if (graph.quick && engine == "dot") {
+        set(g.get(), "nslimit", "0.2");
+        set(g.get(), "nslimit1", "0.2");
+        set(g.get(), "mclimit", "0.05");
+        set(g.get(), "splines", "line");
+    }
 
     // Nodes without edges are set in a block of rows under the rest: Graphviz
     // would string them along one rank, or pack each as a graph of its own,

@@ -38,6 +38,10 @@ struct Graph
     std::vector<Node> nodes;
     std::vector<Edge> edges;
     bool leftToRight = false; // dot: ranks from left to right instead of top down
+    // dot: a shorter search for the order and places within ranks, and
+    // straight lines; a graph of a few hundred nodes then takes about a
+    // second instead of minutes.
+    bool quick = false;
 };
 
 struct Point
@@ -74,7 +78,8 @@ struct Result
 };
 
 // Never throws for a refusal (unknown engine, bad edge end): ok is false and
-// error says why. Graphviz is not reentrant: call from one thread at a time.
+// error says why. Graphviz is not reentrant: calls wait for each other, so
+// any thread may lay out.
 Result computeLayout(const Graph& graph, std::string_view engine);
 
 } // namespace layout

@@ -1,5 +1,7 @@
 #include "petri/AnalysisWindow.h"
 
+#include "layout/view/SaveCommands.h"
+#include "layout/view/SceneView.h"
 #include "petri/NetPanel.h"
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
@@ -16,6 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -26,10 +30,28 @@ namespace {
 
 QString markingText(const std::vector<std::int32_t>& marks)
 {
-    QStringList parts;
-    for (std::int32_t m : marks)
-        parts << QString::number(m);
-    return "(" + parts.join(", ") + ")";
+    return QString::fromStdString(markingTuple(marks));
+}
+
+// "301 разметка", "302 разметки", "305 разметок"
+QString markingsCount(std::uint64_t n)
+{
+    const std::uint64_t tens = n % 100, ones = n % 10;
+    const char* word = (tens >= 11 && tens <= 14) ? "разметок"
+                       : ones == 1                ? "разметка"
+                       : (ones >= 2 && ones <= 4) ? "разметки"
+                                                  : "разметок";
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+QAction* addCommand(QToolBar* bar, const char* name, const QString& caption,
+                    std::function<void()> command)
+{
+    QAction* action = bar->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, bar,
+                     [command = std::move(command)] { platform::Application::run(command); });
+    return action;
 }
 
 } // namespace
@@ -90,7 +112,24 @@ void AnalysisWindow::createControls()
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    layout->addWidget(m_text, 1);
+    if (m_kind == Kind::Properties) {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_text, 1);
+        m_graphNote = new QLabel(page);
+        m_graphNote->setObjectName("GraphNote");
+        m_graphNote->setWordWrap(true);
+        m_graphNote->hide();
+        column->addWidget(m_graphNote);
+        m_tabs = new QTabWidget(this);
+        m_tabs->setObjectName("ReportTabs");
+        m_tabs->addTab(page, QStringLiteral("Отчёт"));
+        m_graphPage = createGraphTab();
+        layout->addWidget(m_tabs, 1);
+    } else {
+        layout->addWidget(m_text, 1);
+    }
 
     if (m_kind == Kind::Properties) {
         layout->addWidget(new QLabel(QStringLiteral("Тупики:"), this));
@@ -123,6 +162,51 @@ void AnalysisWindow::createControls()
                           &AnalysisWindow::CancelClick);
     platform::bindCommand(m_save, &QPushButton::clicked, this, &AnalysisWindow::SaveClick);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QWidget* AnalysisWindow::createGraphTab()
+{
+    // Made once and kept off the tab bar while there is nothing to draw.
+    auto* page = new QWidget(this);
+    page->setObjectName("ReachabilityPage");
+    page->hide();
+    auto* bar = new QToolBar(page);
+    m_graphView = new layout::SceneView(page);
+    m_graphView->setObjectName("ReachabilityView");
+    m_graphView->setAccessibleName(QStringLiteral("Граф достижимости"));
+    m_graphView->setFocusable(
+        [](const layout::SceneNode& node) { return node.kind == layout::ItemKind::Vertex; });
+    addCommand(bar, "ReachabilityFit", QStringLiteral("Вписать в окно"),
+               [this] { m_graphView->fitToWindow(); });
+    addCommand(bar, "ReachabilityZoomIn", QStringLiteral("Крупнее"),
+               [this] { m_graphView->zoomBy(1.25); });
+    addCommand(bar, "ReachabilityZoomOut", QStringLiteral("Мельче"),
+               [this] { m_graphView->zoomBy(0.8); });
+    bar->addSeparator();
+    addCommand(bar, "ReachabilitySvg", QStringLiteral("Сохранить как SVG…"), [this] {
+        layout::saveSceneAsSvg(this, m_graphView->scene(), QStringLiteral("Граф достижимости"));
+    });
+    addCommand(bar, "ReachabilityPng", QStringLiteral("Сохранить как PNG…"),
+               [this] { layout::saveSceneAsPng(this, m_graphView->scene()); });
+
+    auto* chosen = new QHBoxLayout;
+    m_chosenText = new QLabel(page);
+    m_chosenText->setObjectName("ChosenMarking");
+    chosen->addWidget(m_chosenText, 1);
+    m_goToChosen = new QPushButton(QStringLiteral("Перейти к этой разметке"), page);
+    m_goToChosen->setObjectName("GoToChosenMarking");
+    m_goToChosen->setEnabled(false);
+    chosen->addWidget(m_goToChosen);
+    platform::bindCommand(m_goToChosen, &QPushButton::clicked, this,
+                          &AnalysisWindow::GoToChosenClick);
+    connect(m_graphView, &layout::SceneView::activated, this, &AnalysisWindow::chooseMarking);
+
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bar);
+    column->addWidget(m_graphView, 1);
+    column->addLayout(chosen);
+    return page;
 }
 
 void AnalysisWindow::setStartIsCurrent(bool current)
@@ -176,6 +260,9 @@ void AnalysisWindow::start()
     m_text->clear();
     if (m_deadlocks)
         m_deadlocks->clear();
+    m_graph.reset();
+    m_scheme.reset();
+    showGraph();
     updateGoTo();
 
     const Kind kind = m_kind;
@@ -193,11 +280,21 @@ void AnalysisWindow::start()
                 Qt::QueuedConnection);
         };
         NetReport report = analyseNet(copy, start, initial, options);
+        std::optional<ReachabilityGraph> graph;
+        std::shared_ptr<const ReachabilityScheme> scheme;
+        if (report.reachability.complete() &&
+            report.reachability.markings <= ReachabilityScheme::MarkingLimit && !m_cancel) {
+            options.progress({0, report.reachability.markings, 0, "drawing"});
+            graph = listReachabilityGraph(copy, start, ReachabilityScheme::MarkingLimit);
+            if (graph->complete())
+                scheme = std::make_shared<const ReachabilityScheme>(*graph);
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, run, report = std::move(report)]() mutable {
+            [this, run, report = std::move(report), graph = std::move(graph),
+             scheme = std::move(scheme)]() mutable {
                 if (run == m_runNumber)
-                    showReport(std::move(report));
+                    showReport(std::move(report), std::move(graph), std::move(scheme));
             },
             Qt::QueuedConnection);
     });
@@ -220,13 +317,17 @@ void AnalysisWindow::showProgress(const AnalysisProgress& progress)
     else if (phase == "components")
         m_status->setText(QStringLiteral("Компоненты сильной связности: пройдено разметок %1")
                               .arg(progress.explored));
+    else if (phase == "drawing")
+        m_status->setText(
+            QStringLiteral("Рисунок графа достижимости: разметок %1").arg(progress.found));
     else if (phase == "coverability")
         m_status->setText(QStringLiteral("Граф покрытия: вершин %1").arg(progress.found));
     else
         m_status->setText(QStringLiteral("Инварианты…"));
 }
 
-void AnalysisWindow::showReport(NetReport report)
+void AnalysisWindow::showReport(NetReport report, std::optional<ReachabilityGraph> graph,
+                                std::shared_ptr<const ReachabilityScheme> scheme)
 {
     joinWorker();
     m_working = false;
@@ -250,8 +351,66 @@ void AnalysisWindow::showReport(NetReport report)
             m_deadlocks->setCurrentRow(0);
     }
     m_report = std::move(report);
+    m_graph = std::move(graph);
+    m_scheme = std::move(scheme);
+    showGraph();
     updateGoTo();
     emit finished();
+}
+
+void AnalysisWindow::showGraph()
+{
+    if (!m_tabs)
+        return;
+    m_chosen = -1;
+    m_chosenText->setText(QStringLiteral("Выберите разметку щелчком или клавишей Enter."));
+    const bool drawn = m_graph && m_scheme;
+    m_graphView->setScene(m_scheme ? m_scheme->scene() : layout::Scene{}, true);
+    const int tab = m_tabs->indexOf(m_graphPage);
+    if (drawn && tab < 0)
+        m_tabs->addTab(m_graphPage, QStringLiteral("Граф достижимости"));
+    else if (!drawn && tab >= 0)
+        m_tabs->removeTab(tab);
+
+    QString note;
+    if (m_scheme && !m_scheme->layoutError().empty())
+        note = QStringLiteral("Graphviz не разложил граф (%1): разметки стоят рядами.")
+                   .arg(QString::fromStdString(m_scheme->layoutError()));
+    else if (!drawn && m_report && m_report->reachability.ran) {
+        const ReachabilityReport& r = m_report->reachability;
+        if (r.complete())
+            note = QStringLiteral("Граф слишком велик для рисунка: %1 (рисуются графы до %2).")
+                       .arg(markingsCount(r.markings))
+                       .arg(ReachabilityScheme::MarkingLimit);
+        else
+            note = QStringLiteral("Граф достижимости построен не до конца: рисунка нет.");
+    }
+    m_graphNote->setText(note);
+    m_graphNote->setVisible(!note.isEmpty());
+}
+
+void AnalysisWindow::chooseMarking(int node)
+{
+    if (!m_graph || node < 0 || std::size_t(node) >= m_graph->markings.size())
+        return;
+    m_chosen = node;
+    m_graphView->setFocusedNode(node);
+    m_chosenText->setText(
+        QStringLiteral("Разметка %1: %2%3")
+            .arg(node + 1)
+            .arg(markingText(m_graph->markings[std::size_t(node)]))
+            .arg(m_scheme && m_scheme->isDeadlock(node) ? QStringLiteral(" — тупик") : QString()));
+    updateGoTo();
+    // Enter on a node, then Enter again on the button.
+    if (m_goToChosen->isEnabled())
+        m_goToChosen->setFocus(Qt::OtherFocusReason);
+}
+
+void AnalysisWindow::GoToChosenClick(QObject*)
+{
+    if (!m_graph || !m_sameNet || m_chosen < 0 || std::size_t(m_chosen) >= m_graph->markings.size())
+        return;
+    m_panel.setCurrentMarking(m_graph->markings[std::size_t(m_chosen)]);
 }
 
 void AnalysisWindow::followNet()
@@ -267,8 +426,9 @@ void AnalysisWindow::updateGoTo()
 {
     if (!m_goTo)
         return;
-    m_goTo->setEnabled(m_sameNet && !m_working && m_report && m_deadlocks->currentRow() >= 0 &&
-                       m_panel.net() != nullptr);
+    const bool usable = m_sameNet && !m_working && m_report && m_panel.net() != nullptr;
+    m_goTo->setEnabled(usable && m_deadlocks->currentRow() >= 0);
+    m_goToChosen->setEnabled(usable && m_graph && m_chosen >= 0);
 }
 
 void AnalysisWindow::GoToClick(QObject*)

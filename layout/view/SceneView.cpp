@@ -137,7 +137,10 @@ void ScenePainter::paintNode(QPainter& painter, const SceneNode& node, bool focu
         const bool marked = node.highlighted;
         painter.setPen(QPen(marked ? highlightColour() : QColor(Qt::black), marked ? 3.0 : 1.5));
         painter.setBrush(marked ? QColor(0xff, 0xe8, 0xc0) : QColor(Qt::white));
-        painter.drawEllipse(shape);
+        if (node.shape == Shape::Box)
+            painter.drawRect(shape);
+        else
+            painter.drawEllipse(shape);
         if (node.dots > 0) {
             static const double offsets[5][4][2] = {{},
                                                     {{0, 0}},
@@ -247,9 +250,10 @@ public:
     {
         if (!isValid())
             return QAccessible::NoRole;
-        return m_view->scene().nodes[std::size_t(m_node)].kind == ItemKind::Transition
-                   ? QAccessible::Button
-                   : QAccessible::Graphic;
+        // A node that answers a click (a marking of a reachability graph) is a button too.
+        const SceneNode& node = m_view->scene().nodes[std::size_t(m_node)];
+        return node.kind == ItemKind::Transition || node.clickable ? QAccessible::Button
+                                                                   : QAccessible::Graphic;
     }
     QAccessible::State state() const override
     {
@@ -257,7 +261,7 @@ public:
         if (!isValid())
             return s;
         const SceneNode& node = m_view->scene().nodes[std::size_t(m_node)];
-        s.focusable = node.kind == ItemKind::Transition;
+        s.focusable = node.kind == ItemKind::Transition || node.clickable;
         s.focused = m_view->hasFocus() && m_view->focusedNode() == m_node;
         s.disabled = node.kind == ItemKind::Transition && !node.clickable;
         return s;

@@ -153,6 +153,28 @@ CoverabilityReport coverNet(const AnalysisNet& net, const std::vector<std::int32
                             const AnalysisOptions& options);
 InvariantsReport findInvariants(const AnalysisNet& net, const std::vector<std::int32_t>& start,
                                 const AnalysisOptions& options);
+// The reachability graph itself, for a drawing: markings in breadth-first
+// order (0 is the start), every firing an arc. Only for small graphs: stop is
+// StateLimit once more than `limit` markings are found, TokenOverflow when a
+// firing would pass 2^31 - 1 tokens; the lists are then what was found.
+struct ReachabilityArc
+{
+    std::uint32_t from = 0, to = 0; // marking indices
+    std::int32_t transition = 0;    // 1.. as the panel numbers them
+};
+
+struct ReachabilityGraph
+{
+    StopReason stop = StopReason::Complete;
+    std::vector<std::vector<std::int32_t>> markings;
+    std::vector<ReachabilityArc> arcs; // by source marking, then by transition
+
+    bool complete() const { return stop == StopReason::Complete; }
+};
+
+ReachabilityGraph listReachabilityGraph(const AnalysisNet& net,
+                                        const std::vector<std::int32_t>& start, std::size_t limit);
+
 // What options ask for, in this order; the coverability tree only when the
 // exploration did not finish.
 NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,

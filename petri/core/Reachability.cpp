@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <utility>
@@ -119,6 +120,43 @@ struct Transition
     std::vector<Change> changes;
 };
 
+// The panel's open test as guards on the counts, and the firing as changes;
+// constant[p] stays 1 for a place that no firing changes.
+std::vector<Transition> compileNet(const AnalysisNet& net, std::vector<char>& constant)
+{
+    const int T = net.transitions, P = net.places;
+    std::vector<Transition> transitions(static_cast<std::size_t>(T));
+    constant.assign(std::size_t(P), 1);
+    for (int t = 0; t < T; ++t) {
+        Transition& tr = transitions[std::size_t(t)];
+        for (int p = 0; p < P; ++p) {
+            const std::int64_t b = net.inArc(t, p), c = net.outArc(t, p);
+            if (b > 0)
+                tr.guards.push_back({p, b, Top + 1});
+            else if (b == std::numeric_limits<std::int32_t>::min())
+                tr.guards.push_back({p, 1, 0});
+            else if (b < 0)
+                tr.guards.push_back({p, b, -b});
+            const std::int64_t delta = (c > 0 ? c : 0) - (b > 0 ? b : 0);
+            if (delta != 0) {
+                tr.changes.push_back({p, delta});
+                constant[std::size_t(p)] = 0;
+            }
+        }
+    }
+    return transitions;
+}
+
+bool isOpen(const Transition& tr, const std::int32_t* marking)
+{
+    for (const Guard& g : tr.guards) {
+        const std::int64_t tokens = marking[g.place];
+        if (tokens < g.low || tokens >= g.high)
+            return false;
+    }
+    return true;
+}
+
 // Reads whole words: every record has at least 8 readable bytes after it
 // (the scratch records are padded, the chunks have a tail), and the bytes
 // past the record are masked off.
@@ -190,7 +228,7 @@ public:
              const AnalysisOptions& options, ReachabilityReport& report)
         : m_net(net), m_options(options), m_report(report), m_places(std::size_t(net.places))
     {
-        compile();
+        m_transitions = compileNet(net, m_constant);
         m_start.assign(m_places, 0);
         std::copy_n(start.begin(), std::min(start.size(), m_places), m_start.begin());
     }
@@ -216,41 +254,6 @@ public:
     }
 
 private:
-    // ---- the net -----------------------------------------------------------
-    void compile()
-    {
-        const int T = m_net.transitions, P = m_net.places;
-        m_transitions.resize(std::size_t(T));
-        m_constant.assign(m_places, 1);
-        for (int t = 0; t < T; ++t) {
-            Transition& tr = m_transitions[std::size_t(t)];
-            for (int p = 0; p < P; ++p) {
-                const std::int64_t b = m_net.inArc(t, p), c = m_net.outArc(t, p);
-                if (b > 0)
-                    tr.guards.push_back({p, b, Top + 1});
-                else if (b == std::numeric_limits<std::int32_t>::min())
-                    tr.guards.push_back({p, 1, 0});
-                else if (b < 0)
-                    tr.guards.push_back({p, b, -b});
-                const std::int64_t delta = (c > 0 ? c : 0) - (b > 0 ? b : 0);
-                if (delta != 0) {
-                    tr.changes.push_back({p, delta});
-                    m_constant[std::size_t(p)] = 0;
-                }
-            }
-        }
-    }
-
-    bool isOpen(const Transition& tr, const std::int32_t* marking) const
-    {
-        for (const Guard& g : tr.guards) {
-            const std::int64_t tokens = marking[g.place];
-            if (tokens < g.low || tokens >= g.high)
-                return false;
-        }
-        return true;
-    }
-
     // ---- packing -----------------------------------------------------------
     // A place that no firing changes takes no byte; the others store the count
     // less their lowest possible value: counts never fall below min(start, 0),
@@ -893,6 +896,50 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
     Explorer explorer(net, start, options, report);
     explorer.run();
     return report;
+}
+
+ReachabilityGraph listReachabilityGraph(const AnalysisNet& net,
+                                        const std::vector<std::int32_t>& start, std::size_t limit)
+{
+    // A few hundred markings at most: a map of plain vectors is plenty, and
+    // being unlike the packed store it needs none of its care.
+    std::vector<char> constant;
+    const std::vector<Transition> transitions = compileNet(net, constant);
+    ReachabilityGraph graph;
+    std::vector<std::int32_t> first(std::size_t(net.places), 0);
+    std::copy_n(start.begin(), std::min(start.size(), first.size()), first.begin());
+    std::map<std::vector<std::int32_t>, std::uint32_t> ids{{first, 0}};
+    graph.markings.push_back(std::move(first));
+    if (limit == 0) {
+        graph.stop = StopReason::StateLimit;
+        return graph;
+    }
+    for (std::size_t i = 0; i < graph.markings.size(); ++i) {
+        for (std::size_t t = 0; t < transitions.size(); ++t) {
+            const Transition& tr = transitions[t];
+            if (!isOpen(tr, graph.markings[i].data()))
+                continue;
+            std::vector<std::int32_t> next = graph.markings[i];
+            for (const Change& c : tr.changes) {
+                const std::int64_t tokens = next[std::size_t(c.place)] + c.delta;
+                if (tokens > Top) {
+                    graph.stop = StopReason::TokenOverflow;
+                    return graph;
+                }
+                next[std::size_t(c.place)] = std::int32_t(tokens);
+            }
+            auto [at, added] = ids.try_emplace(std::move(next), std::uint32_t(ids.size()));
+            if (added) {
+                if (graph.markings.size() >= limit) {
+                    graph.stop = StopReason::StateLimit;
+                    return graph;
+                }
+                graph.markings.push_back(at->first);
+            }
+            graph.arcs.push_back({std::uint32_t(i), at->second, std::int32_t(t) + 1});
+        }
+    }
+    return graph;
 }
 
 } // namespace petri

@@ -1,0 +1,102 @@
+#include "petri/scheme/ReachabilityScheme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace petri {
+
+namespace {
+
+constexpr double NodeHeight = 24;
+constexpr double CharWidth = 6; // the 9-point digits the view paints, with room
+
+} // namespace
+
+std::string markingTuple(const std::vector<std::int32_t>& marks)
+{
+    std::string text = "(";
+    for (std::size_t p = 0; p < marks.size(); ++p) {
+        if (p > 0)
+            text += ", ";
+        text += std::to_string(marks[p]);
+    }
+    text += ')';
+    return text;
+}
+
+ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
+{
+    const std::size_t count = graph.markings.size();
+    m_deadlock.assign(count, 1);
+    for (const ReachabilityArc& arc : graph.arcs)
+        if (arc.from < count)
+            m_deadlock[arc.from] = 0;
+
+    layout::Graph laid;
+    laid.quick = count >= QuickFrom;
+    for (std::size_t i = 0; i < count; ++i) {
+        layout::SceneNode node;
+        node.kind = layout::ItemKind::Vertex;
+        node.index = int(i);
+        node.text = markingTuple(graph.markings[i]);
+        node.width = std::max(36.0, CharWidth * double(node.text.size()) + 16);
+        node.height = NodeHeight;
+        node.shape = m_deadlock[i] ? layout::Shape::Box : layout::Shape::Ellipse;
+        node.highlighted = i == 0;
+        node.clickable = true;
+        node.accessibleName = std::string("Разметка ").append(std::to_string(i + 1)) + ": " +
+                              node.text + (i == 0 ? ", начальная" : "") +
+                              (m_deadlock[i] ? ", тупик" : "");
+        laid.nodes.push_back({node.width, node.height, node.shape});
+        m_scene.nodes.push_back(std::move(node));
+    }
+    for (const ReachabilityArc& arc : graph.arcs) {
+        if (arc.from >= count || arc.to >= count)
+            continue;
+        layout::SceneEdge edge;
+        edge.from = int(arc.from);
+        edge.to = int(arc.to);
+        edge.head = layout::Head::Arrow;
+        edge.label = std::to_string(arc.transition);
+        laid.edges.push_back({edge.from, edge.to, edge.label, 0});
+        m_scene.edges.push_back(std::move(edge));
+    }
+
+    const layout::Result result = layout::computeLayout(laid, "dot");
+    if (result.ok) {
+        for (std::size_t i = 0; i < count; ++i)
+            m_scene.nodes[i].centre = result.nodes[i].centre;
+        layout::placeEdges(result, m_scene.edges);
+        m_scene.width = result.width;
+        m_scene.height = result.height;
+    } else {
+        m_layoutError = result.error;
+        placeOnGrid();
+    }
+}
+
+void ReachabilityScheme::placeOnGrid()
+{
+    // Rows of markings in breadth-first order, straight arcs.
+    const auto columns = std::size_t(std::ceil(std::sqrt(double(m_scene.nodes.size()))));
+    double widest = 36;
+    for (const layout::SceneNode& node : m_scene.nodes)
+        widest = std::max(widest, node.width);
+    const double pitchX = widest + 30, pitchY = 60;
+    for (std::size_t i = 0; i < m_scene.nodes.size(); ++i)
+        m_scene.nodes[i].centre = {pitchX / 2 + pitchX * double(i % columns),
+                                   pitchY / 2 +
+                                       pitchY * double(i / std::max<std::size_t>(columns, 1))};
+    for (layout::SceneEdge& edge : m_scene.edges) {
+        const layout::Point a = m_scene.nodes[std::size_t(edge.from)].centre;
+        const layout::Point b = m_scene.nodes[std::size_t(edge.to)].centre;
+        edge.points = {a, a, b, b};
+        edge.labelAt = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+    }
+    const std::size_t rows =
+        (m_scene.nodes.size() + columns - 1) / std::max<std::size_t>(columns, 1);
+    m_scene.width = pitchX * double(columns);
+    m_scene.height = pitchY * double(rows);
+}
+
+} // namespace petri

@@ -1,0 +1,42 @@
+#pragma once
+// The drawing of a small reachability graph as plain data: node i is marking
+// i (written as a tuple inside it), edge k is arc k (labelled with the
+// transition's number), laid out by Graphviz (dot, top down). The start
+// marking is highlighted and deadlocks are boxes; every node can be chosen.
+
+#include "layout/Scene.h"
+#include "petri/core/NetAnalysis.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace petri {
+
+// "(1, 0, 2)"
+std::string markingTuple(const std::vector<std::int32_t>& marks);
+
+class ReachabilityScheme
+{
+public:
+    // Drawn up to this many markings; larger graphs get no drawing.
+    static constexpr std::size_t MarkingLimit = 300;
+    // From this many markings on, dot searches less and draws straight lines.
+    static constexpr std::size_t QuickFrom = 100;
+
+    explicit ReachabilityScheme(const ReachabilityGraph& graph);
+
+    const layout::Scene& scene() const { return m_scene; }
+    // Empty when Graphviz laid the graph out; else why the plain grid is shown.
+    const std::string& layoutError() const { return m_layoutError; }
+    bool isDeadlock(int node) const { return m_deadlock[std::size_t(node)] != 0; }
+
+private:
+    void placeOnGrid();
+
+    layout::Scene m_scene;
+    std::vector<char> m_deadlock;
+    std::string m_layoutError;
+};
+
+} // namespace petri

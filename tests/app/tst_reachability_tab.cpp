@@ -1,0 +1,290 @@
+// The drawing of the reachability graph in the report of "Свойства сети…":
+// the tab is there for a complete graph of at most 300 markings and gives way
+// to a line saying why otherwise; a marking chosen on it by mouse or keyboard
+// is put into the net with the run counts kept; the drawing saves as SVG/PNG.
+
+#include "app/TFormP.h"
+#include "layout/view/SceneView.h"
+#include "petri/AnalysisWindow.h"
+#include "petri/NetPanel.h"
+#include "platform/FileDialog.h"
+#include "platform/Memo.h"
+#include "platform/MessageBox.h"
+#include "platform/StringGrid.h"
+#include "support/Files.h"
+#include "support/QtTestMain.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using platform::MessageBox;
+using Marking = std::vector<std::int32_t>;
+
+namespace {
+
+// n places in a ring, k tokens in the first: C(n+k-1, k) markings.
+QByteArray ring(int n, int k)
+{
+    QStringList in, out, marks;
+    for (int t = 0; t < n; ++t)
+        for (int p = 0; p < n; ++p) {
+            in << QString::number(p == t ? 1 : 0);
+            out << QString::number(p == (t + 1) % n ? 1 : 0);
+        }
+    for (int p = 0; p < n; ++p)
+        marks << QString::number(p == 0 ? k : 0);
+    return QStringLiteral("Pos %1,Per %1,In{%2},Out{%3},Marks{%4}")
+        .arg(n)
+        .arg(in.join(','), out.join(','), marks.join(','))
+        .toLatin1();
+}
+
+QByteArray mutex()
+{
+    return testing_support::readAll(QStringLiteral(KORVALA_EXAMPLES_DIR "/mutex.dbr"));
+}
+
+} // namespace
+
+class ReachabilityTabTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<app::TFormP> window;
+
+    QAction* action(const char* name)
+    {
+        return window->findChild<QAction*>(QString::fromLatin1(name));
+    }
+    petri::NetPanel& panel() { return window->netPanel(); }
+    void build(const QByteArray& text)
+    {
+        window->editor()->setTextBytes(text);
+        action("mNetCreate")->trigger();
+        QVERIFY(panel().net());
+    }
+    petri::AnalysisWindow* openAndWait()
+    {
+        action("mAnalysisProperties")->trigger();
+        auto* w = window->findChild<petri::AnalysisWindow*>("AnalysisProperties");
+        if (w && w->isWorking()) {
+            QSignalSpy done(w, &petri::AnalysisWindow::finished);
+            if (!done.wait(30000))
+                return nullptr;
+        }
+        return w;
+    }
+    static bool hasGraphTab(petri::AnalysisWindow* w)
+    {
+        auto* page = w->findChild<QWidget*>("ReachabilityPage");
+        const int tab = w->tabs()->indexOf(page);
+        return tab >= 0 && w->tabs()->tabText(tab) == QStringLiteral("Граф достижимости");
+    }
+    static QString note(petri::AnalysisWindow* w)
+    {
+        auto* label = w->findChild<QLabel*>("GraphNote");
+        return label->isHidden() ? QString() : label->text();
+    }
+    // Shows the drawing's tab and returns its view.
+    static layout::SceneView* showDrawing(petri::AnalysisWindow* w)
+    {
+        w->tabs()->setCurrentWidget(w->findChild<QWidget*>("ReachabilityPage"));
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            return nullptr;
+        return w->graphView();
+    }
+    static int nodeWithText(layout::SceneView* view, const char* text)
+    {
+        const auto& nodes = view->scene().nodes;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].text == text)
+                return int(i);
+        return -1;
+    }
+    Marking shownMarks()
+    {
+        Marking marks;
+        for (int p = 0; p < window->marksGrid()->colCount(); ++p)
+            marks.push_back(window->marksGrid()->cell(p, 1).toInt());
+        return marks;
+    }
+    QStringList shownCounts()
+    {
+        QStringList counts;
+        for (QLabel* label : panel().countLabels())
+            counts << label->text();
+        return counts;
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init()
+    {
+        MessageBox::clearShown();
+        platform::FileDialog::clearAnswers();
+        window = std::make_unique<app::TFormP>();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup()
+    {
+        platform::FileDialog::clearAnswers();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void tabOnlyForSmallCompleteGraphs_data()
+    {
+        QTest::addColumn<QByteArray>("net");
+        QTest::addColumn<int>("nodes"); // -1: no drawing
+        QTest::addColumn<QString>("note");
+        QTest::newRow("mutex") << mutex() << 3 << QString();
+        QTest::newRow("ring 252") << ring(6, 5) << 252 << QString();
+        QTest::newRow("ring 462") << ring(6, 6) << -1
+                                  << QStringLiteral("Граф слишком велик для рисунка: 462 разметки "
+                                                    "(рисуются графы до 300).");
+        QTest::newRow("ring 1001") << ring(5, 10) << -1
+                                   << QStringLiteral("Граф слишком велик для рисунка: 1001 "
+                                                     "разметка (рисуются графы до 300).");
+        QTest::newRow("overflow") << QByteArray("Pos 1,Per 1,In{0},Out{1000},Marks{2147483000}")
+                                  << -1
+                                  << QStringLiteral(
+                                         "Граф достижимости построен не до конца: рисунка нет.");
+    }
+    void tabOnlyForSmallCompleteGraphs()
+    {
+        QFETCH(QByteArray, net);
+        QFETCH(int, nodes);
+        QFETCH(QString, note);
+        build(net);
+        petri::AnalysisWindow* w = openAndWait();
+        QVERIFY(w && w->report());
+        QCOMPARE(hasGraphTab(w), nodes >= 0);
+        QCOMPARE(ReachabilityTabTest::note(w), note);
+        QCOMPARE(int(w->graphView()->scene().nodes.size()), std::max(nodes, 0));
+        if (nodes >= 0)
+            QCOMPARE(w->graphView()->scene().nodes[0].text,
+                     petri::markingTuple(panel().initialMarks()));
+    }
+
+    // The window is reused for the next net: the drawing goes and comes back.
+    void drawingFollowsTheNextRun()
+    {
+        build(mutex());
+        petri::AnalysisWindow* w = openAndWait();
+        QVERIFY(w && hasGraphTab(w));
+        build(ring(6, 6));
+        QVERIFY(openAndWait() == w);
+        QVERIFY(!hasGraphTab(w));
+        QVERIFY(w->graphView()->scene().nodes.empty());
+        QVERIFY(!note(w).isEmpty());
+        build(mutex());
+        QVERIFY(openAndWait() == w);
+        QVERIFY(hasGraphTab(w));
+        QCOMPARE(note(w), QString());
+    }
+
+    // mutex.dbr fired once by hand (transition 1): then the drawing's
+    // (1, 0, 0, 0, 1), where only transition 4 is open, is chosen by a click.
+    void clickChoosesAMarkingAndGoesThere()
+    {
+        build(mutex());
+        panel().runButtons()[0]->click();
+        const QStringList counts = shownCounts();
+        QCOMPARE(counts[0], QStringLiteral("1"));
+        petri::AnalysisWindow* w = openAndWait();
+        QVERIFY(w && hasGraphTab(w));
+        layout::SceneView* view = showDrawing(w);
+        QVERIFY(view);
+        const int node = nodeWithText(view, "(1, 0, 0, 0, 1)");
+        QVERIFY(node >= 0);
+        auto* goTo = w->findChild<QPushButton*>("GoToChosenMarking");
+        QVERIFY(!goTo->isEnabled());
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->widgetPos(node).toPoint());
+        QCOMPARE(w->chosenMarking(), node);
+        QVERIFY(w->findChild<QLabel*>("ChosenMarking")->text().contains("(1, 0, 0, 0, 1)"));
+        QVERIFY(goTo->isEnabled());
+        goTo->click();
+        QCOMPARE(shownMarks(), (Marking{1, 0, 0, 0, 1}));
+        QCOMPARE(shownCounts(), counts);
+        const auto& buttons = panel().runButtons();
+        for (std::size_t t = 0; t < buttons.size(); ++t)
+            QCOMPARE(buttons[t]->isEnabled(), t == 3);
+
+        build(mutex()); // another net: the drawing belongs to the one analysed
+        QVERIFY(!goTo->isEnabled());
+    }
+
+    // Tab walks the markings in breadth-first order; Enter chooses one and
+    // hands the focus to the button, which Space presses.
+    void keyboardChoosesAMarking()
+    {
+        build(mutex());
+        petri::AnalysisWindow* w = openAndWait();
+        QVERIFY(w && hasGraphTab(w));
+        layout::SceneView* view = showDrawing(w);
+        QVERIFY(view);
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(view->focusedNode(), 0);
+        // Screen readers hear each marking as a button they can move to.
+        QAccessibleInterface* drawing = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(drawing && drawing->childCount() == 3);
+        QAccessibleInterface* start = drawing->child(0);
+        QCOMPARE(start->role(), QAccessible::Button);
+        QVERIFY(start->state().focusable);
+        QVERIFY(start->state().focused);
+        QCOMPARE(start->text(QAccessible::Name),
+                 QStringLiteral("Разметка 1: (1, 0, 1, 1, 0), начальная"));
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(view->focusedNode(), 1);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(view->focusedNode(), 2);
+        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(view->focusedNode(), 1);
+        QCOMPARE(w->chosenMarking(), -1);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(w->chosenMarking(), 1);
+        auto* goTo = w->findChild<QPushButton*>("GoToChosenMarking");
+        QTRY_VERIFY(goTo->hasFocus());
+        QTest::keyClick(goTo, Qt::Key_Space);
+        // Breadth first from 1,0,1,1,0: transition 1 is tried before 3.
+        QCOMPARE(shownMarks(), (Marking{0, 1, 0, 1, 0}));
+    }
+
+    void drawingSavesAsSvgAndPng()
+    {
+        build(mutex());
+        petri::AnalysisWindow* w = openAndWait();
+        QVERIFY(w && hasGraphTab(w));
+        QTemporaryDir dir;
+        const QString svg = dir.filePath(QStringLiteral("граф.svg"));
+        platform::FileDialog::setNextAnswer(svg);
+        w->findChild<QAction*>("ReachabilitySvg")->trigger();
+        QCOMPARE(platform::FileDialog::pendingAnswers(), 0);
+        const QByteArray text = testing_support::readAll(svg);
+        for (const char* tuple : {"(1, 0, 1, 1, 0)", "(0, 1, 0, 1, 0)", "(1, 0, 0, 0, 1)"})
+            QVERIFY2(text.contains(tuple), tuple);
+
+        const QString png = dir.filePath(QStringLiteral("граф.png"));
+        platform::FileDialog::setNextAnswer(png);
+        w->findChild<QAction*>("ReachabilityPng")->trigger();
+        QImage image(png);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() > 100 && image.height() > 100);
+        QVERIFY(MessageBox::shown().empty());
+    }
+};
+
+KORVALA_QTEST_MAIN(ReachabilityTabTest)
+#include "tst_reachability_tab.moc"
