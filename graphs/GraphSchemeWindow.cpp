@@ -7,6 +7,7 @@
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
 #include "platform/Application.h"
+#include "platform/Command.h"
 #include "platform/Memo.h"
 #include "platform/SpinEdit.h"
 #include "platform/StringGrid.h"
@@ -54,11 +55,9 @@ GraphSchemeWindow::GraphSchemeWindow(TForm1& form) : QWidget(&form, Qt::Window),
     m_view->setObjectName(QStringLiteral("GraphSchemeView"));
     m_view->setAccessibleName(QStringLiteral("Схема графа"));
     m_view->setFocusable([](const layout::SceneNode&) { return false; }); // nothing to press
-    const auto add = [this, bar](const char* name, const QString& caption, auto command) {
-        QAction* action = bar->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this,
-                [command] { platform::Application::run(command); });
+    const auto add = [bar](const char* name, const QString& caption,
+                           std::function<void()> command) {
+        platform::addToolCommand(bar, name, caption, std::move(command));
     };
     add("GraphSchemeFit", QStringLiteral("Вписать в окно"), [this] { m_view->fitToWindow(); });
     add("GraphSchemeZoomIn", QStringLiteral("Крупнее"), [this] { m_view->zoomBy(1.25); });

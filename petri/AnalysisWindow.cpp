@@ -44,16 +44,6 @@ QString markingsCount(std::uint64_t n)
     return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
 }
 
-QAction* addCommand(QToolBar* bar, const char* name, const QString& caption,
-                    std::function<void()> command)
-{
-    QAction* action = bar->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    QObject::connect(action, &QAction::triggered, bar,
-                     [command = std::move(command)] { platform::Application::run(command); });
-    return action;
-}
-
 } // namespace
 
 AnalysisWindow::AnalysisWindow(NetPanel& panel, Kind kind, QWidget* owner)
@@ -176,18 +166,18 @@ QWidget* AnalysisWindow::createGraphTab()
     m_graphView->setAccessibleName(QStringLiteral("Граф достижимости"));
     m_graphView->setFocusable(
         [](const layout::SceneNode& node) { return node.kind == layout::ItemKind::Vertex; });
-    addCommand(bar, "ReachabilityFit", QStringLiteral("Вписать в окно"),
-               [this] { m_graphView->fitToWindow(); });
-    addCommand(bar, "ReachabilityZoomIn", QStringLiteral("Крупнее"),
-               [this] { m_graphView->zoomBy(1.25); });
-    addCommand(bar, "ReachabilityZoomOut", QStringLiteral("Мельче"),
-               [this] { m_graphView->zoomBy(0.8); });
+    platform::addToolCommand(bar, "ReachabilityFit", QStringLiteral("Вписать в окно"),
+                             [this] { m_graphView->fitToWindow(); });
+    platform::addToolCommand(bar, "ReachabilityZoomIn", QStringLiteral("Крупнее"),
+                             [this] { m_graphView->zoomBy(1.25); });
+    platform::addToolCommand(bar, "ReachabilityZoomOut", QStringLiteral("Мельче"),
+                             [this] { m_graphView->zoomBy(0.8); });
     bar->addSeparator();
-    addCommand(bar, "ReachabilitySvg", QStringLiteral("Сохранить как SVG…"), [this] {
+    platform::addToolCommand(bar, "ReachabilitySvg", QStringLiteral("Сохранить как SVG…"), [this] {
         layout::saveSceneAsSvg(this, m_graphView->scene(), QStringLiteral("Граф достижимости"));
     });
-    addCommand(bar, "ReachabilityPng", QStringLiteral("Сохранить как PNG…"),
-               [this] { layout::saveSceneAsPng(this, m_graphView->scene()); });
+    platform::addToolCommand(bar, "ReachabilityPng", QStringLiteral("Сохранить как PNG…"),
+                             [this] { layout::saveSceneAsPng(this, m_graphView->scene()); });
 
     auto* chosen = new QHBoxLayout;
     m_chosenText = new QLabel(page);

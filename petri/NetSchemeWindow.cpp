@@ -5,6 +5,7 @@
 #include "petri/MarkingPlot.h"
 #include "petri/NetPanel.h"
 #include "platform/Application.h"
+#include "platform/Command.h"
 
 #include <QAction>
 #include <QMenu>
@@ -16,20 +17,6 @@
 #include <QVBoxLayout>
 
 namespace petri {
-
-namespace {
-
-QAction* addCommand(QToolBar* bar, const char* name, const QString& caption,
-                    std::function<void()> command)
-{
-    QAction* action = bar->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    QObject::connect(action, &QAction::triggered, bar,
-                     [command = std::move(command)] { platform::Application::run(command); });
-    return action;
-}
-
-} // namespace
 
 NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     : QWidget(parent, Qt::Window), m_panel(panel)
@@ -57,16 +44,18 @@ QWidget* NetSchemeWindow::createSchemeTab()
     m_view = new layout::SceneView(page);
     m_view->setObjectName(QStringLiteral("NetSchemeView"));
     m_view->setAccessibleName(QStringLiteral("Схема сети"));
-    addCommand(bar, "NetSchemeFit", QStringLiteral("Вписать в окно"),
-               [this] { m_view->fitToWindow(); });
-    addCommand(bar, "NetSchemeZoomIn", QStringLiteral("Крупнее"), [this] { m_view->zoomBy(1.25); });
-    addCommand(bar, "NetSchemeZoomOut", QStringLiteral("Мельче"), [this] { m_view->zoomBy(0.8); });
+    platform::addToolCommand(bar, "NetSchemeFit", QStringLiteral("Вписать в окно"),
+                             [this] { m_view->fitToWindow(); });
+    platform::addToolCommand(bar, "NetSchemeZoomIn", QStringLiteral("Крупнее"),
+                             [this] { m_view->zoomBy(1.25); });
+    platform::addToolCommand(bar, "NetSchemeZoomOut", QStringLiteral("Мельче"),
+                             [this] { m_view->zoomBy(0.8); });
     bar->addSeparator();
-    addCommand(bar, "NetSchemeSvg", QStringLiteral("Сохранить как SVG…"), [this] {
+    platform::addToolCommand(bar, "NetSchemeSvg", QStringLiteral("Сохранить как SVG…"), [this] {
         layout::saveSceneAsSvg(this, m_view->scene(), QStringLiteral("Схема сети"));
     });
-    addCommand(bar, "NetSchemePng", QStringLiteral("Сохранить как PNG…"),
-               [this] { layout::saveSceneAsPng(this, m_view->scene()); });
+    platform::addToolCommand(bar, "NetSchemePng", QStringLiteral("Сохранить как PNG…"),
+                             [this] { layout::saveSceneAsPng(this, m_view->scene()); });
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(bar);
@@ -79,7 +68,7 @@ QWidget* NetSchemeWindow::createPlotTab()
     auto* page = new QWidget;
     auto* bar = new QToolBar(page);
     m_plot = new MarkingPlot(m_history, page);
-    addCommand(bar, "MarkingCsv", QStringLiteral("Сохранить как CSV…"), [this] {
+    platform::addToolCommand(bar, "MarkingCsv", QStringLiteral("Сохранить как CSV…"), [this] {
         layout::saveWithDialog(this, QStringLiteral("Сохранить как CSV"), QStringLiteral("csv"),
                                QStringLiteral("Таблица CSV"), [this](const QString& fileName) {
                                    QSaveFile file(fileName);
@@ -90,7 +79,7 @@ QWidget* NetSchemeWindow::createPlotTab()
                                    return file.commit();
                                });
     });
-    addCommand(bar, "MarkingPng", QStringLiteral("Сохранить как PNG…"), [this] {
+    platform::addToolCommand(bar, "MarkingPng", QStringLiteral("Сохранить как PNG…"), [this] {
         layout::saveWithDialog(this, QStringLiteral("Сохранить как PNG"), QStringLiteral("png"),
                                QStringLiteral("Рисунок PNG"), [this](const QString& fileName) {
                                    return m_plot->savePng(fileName);

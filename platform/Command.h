@@ -7,7 +7,12 @@
 
 #include "platform/Application.h"
 
+#include <QAction>
 #include <QObject>
+#include <QToolBar>
+
+#include <functional>
+#include <utility>
 
 namespace platform {
 
@@ -18,6 +23,17 @@ QMetaObject::Connection bindCommand(Sender* sender, Signal signal, Receiver* rec
     return QObject::connect(sender, signal, receiver, [sender, receiver, handler] {
         Application::run([&] { (receiver->*handler)(sender); });
     });
+}
+
+// A tool bar button whose command runs through the dispatch point.
+inline QAction* addToolCommand(QToolBar* bar, const char* name, const QString& caption,
+                               std::function<void()> command)
+{
+    QAction* action = bar->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    QObject::connect(action, &QAction::triggered, bar,
+                     [command = std::move(command)] { Application::run(command); });
+    return action;
 }
 
 } // namespace platform

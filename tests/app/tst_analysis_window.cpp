@@ -12,6 +12,7 @@
 #include "platform/StringGrid.h"
 #include "support/Batch.h"
 #include "support/Files.h"
+#include "support/MainWindow.h"
 #include "support/QtTestMain.h"
 
 #include <QAction>
@@ -83,18 +84,10 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void init()
     {
-        MessageBox::clearShown();
-        platform::FileDialog::clearAnswers();
-        window = std::make_unique<app::TFormP>();
-        window->show();
+        window = testing_support::openMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
-    void cleanup()
-    {
-        platform::FileDialog::clearAnswers();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void cleanup() { testing_support::closeMainWindow(window); }
 
     void menuItemsFollowTheNet()
     {
