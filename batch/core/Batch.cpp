@@ -425,11 +425,6 @@ LoadedDescription loadDescriptionFile(const std::string& path)
         return result;
     }
     const std::string text = petri::editorBytes(*bytes);
-    if (text.size() > petri::DescriptionLimit) {
-        result.error = "Размер описания превышает допустимый размер - " +
-                       std::to_string(petri::DescriptionLimit);
-        return result;
-    }
     petri::DescriptionBuffer buffer;
     buffer.assign(text);
     if (buffer.empty()) {

@@ -120,20 +120,7 @@ std::string writeDescription(const NetDescription& net, std::string_view comment
 
 std::string editorBytes(std::string_view fileBytes)
 {
-    fileBytes = fileBytes.substr(0, fileBytes.find('\0'));
-    std::string text;
-    text.reserve(fileBytes.size());
-    for (std::size_t i = 0; i < fileBytes.size(); ++i) {
-        const char c = fileBytes[i];
-        if (c == '\r' || c == '\n') {
-            text += "\r\n";
-            if (c == '\r' && i + 1 < fileBytes.size() && fileBytes[i + 1] == '\n')
-                ++i;
-        } else {
-            text += c;
-        }
-    }
-    return text;
+    return std::string(fileBytes.substr(0, fileBytes.find('\0')));
 }
 
 } // namespace petri

@@ -20,9 +20,9 @@ std::string writeDescription(const NetDescription& net, std::string_view comment
 // The comment as writeDescription puts it: Windows-1251, no keyword left.
 std::string descriptionComment(std::string_view commentUtf8);
 
-// Text as the editor keeps it: up to the first zero byte, with CR LF, a lone
-// LF and a lone CR all made CR LF. Loading a file and building from the editor
-// see this text, so its size is the one the 512-byte limit is measured on.
+// Text as the editor keeps it: the file's bytes up to the first zero byte. The
+// editor keeps a file's own line breaks, so building from it sees these bytes
+// and the 512-byte limit is measured on them.
 std::string editorBytes(std::string_view fileBytes);
 
 } // namespace petri

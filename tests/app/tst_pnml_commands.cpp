@@ -342,6 +342,24 @@ private slots:
             shown += NoOpen.toUtf8() + '\n';
         QCOMPARE(batch({"run", file, "--sweeps", QString::number(sweeps)}), shown);
     }
+
+    // A file with LF line breaks at the 512-byte limit: the window keeps its
+    // bytes and builds it, and so does korvala-batch.
+    void batchReadsALineFeedFileAsTheWindowDoes()
+    {
+        QByteArray bytes = readAll(QStringLiteral(KORVALA_EXAMPLES_DIR "/sample.dbr"));
+        bytes.replace("\r\n", "\n");
+        QVERIFY(bytes.size() < 512);
+        bytes.append(QByteArray(512 - bytes.size(), '\n'));
+        const QString file = path("lf.dbr");
+        QVERIFY(writeFile(file, bytes));
+        MessageBox::setNextAnswer(BoxAnswer::No);
+        FileDialog::setNextAnswer(file);
+        action("FileOpen")->trigger();
+        build();
+        QVERIFY(panel().net() != nullptr);
+        QVERIFY(batch({"run", file, "--sweeps", "0"}).startsWith("Проходов: 0\nP1\t2\n"));
+    }
 };
 
 KORVALA_QTEST_MAIN(PnmlCommands)

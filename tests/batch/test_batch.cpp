@@ -160,20 +160,25 @@ TEST_F(Batch, RunStopsWhenNoTransitionIsOpen)
 
 TEST_F(Batch, DescriptionLimitsAreTheWindows)
 {
-    // 400 bytes with 300 LF line breaks become 700 as CR LF, the editor's form.
-    const std::string longText = file("long.dbr", sample.substr(0, 100) + std::string(300, '\n'));
+    // 512 bytes with LF line breaks build as they are: the editor keeps a
+    // file's own line breaks.
+    std::string lfSample = sample;
+    for (std::size_t at = lfSample.find("\r\n"); at != std::string::npos;
+         at = lfSample.find("\r\n", at))
+        lfSample.erase(at, 1);
+    const std::string lfText =
+        file("lf.dbr", lfSample + std::string(petri::DescriptionLimit - lfSample.size(), '\n'));
     const std::string tooLarge = file("large.dbr", sample + std::string(600, ' '));
     const char zeroText[] = "Pos 1,\0Per 1, In{1}, Out{1}, Marks{1}";
     const std::string withZero = file("zero.dbr", std::string(zeroText, sizeof zeroText - 1));
     const std::string empty = file("empty.dbr", "");
-    const Outcome o = batchRun({"run", tooLarge, longText, empty});
+    const Outcome o = batchRun({"run", tooLarge, lfText, empty});
     EXPECT_EQ(o.code, batch::BadInput);
     EXPECT_NE(o.err.find(tooLarge + ": Размер файла описания превышает допустимый размер - 512\n"),
               std::string::npos)
         << o.err;
-    EXPECT_NE(o.err.find(longText + ": Размер описания превышает допустимый размер - 512\n"),
-              std::string::npos)
-        << o.err;
+    EXPECT_EQ(o.err.find(lfText), std::string::npos) << o.err;
+    EXPECT_NE(o.out.find("==> " + lfText + " <==\nПроходов: 20\n"), std::string::npos) << o.out;
     EXPECT_NE(o.err.find(empty + ": Описание пусто"), std::string::npos) << o.err;
     // Text ends at the first zero byte, as the loader keeps it: no "PER" left.
     EXPECT_EQ(batchRun({"run", withZero}).code, batch::BadInput);
