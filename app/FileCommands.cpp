@@ -115,11 +115,11 @@ void TFormP::LoadDescription(const QString& FileName)
     Memo1->setTextBytes(QByteArray(buffer.data()));
 }
 
-bool TFormP::replaceDescription(const QString& text)
+bool TFormP::replaceDescription(const QByteArray& bytes)
 {
     if (!AskSave())
         return false;
-    Memo1->setPlainText(text);
+    Memo1->setTextBytes(bytes);
     m_panel->DeleteNet();
     return true;
 }

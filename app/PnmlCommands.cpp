@@ -138,8 +138,8 @@ void PnmlCommands::importNet()
         warn(read.error, PnmlImportCaption);
         return;
     }
-    m_window.replaceDescription(platform::fromDescriptionBytes(
-        QByteArray(read.description.data(), qsizetype(read.description.size()))));
+    m_window.replaceDescription(
+        QByteArray(read.description.data(), qsizetype(read.description.size())));
 }
 
 } // namespace

@@ -58,10 +58,10 @@ public:
     platform::FileDialog& saveDialog() { return Save1; }
     // "Анализ": the drawings, analyses and exchange beyond the original menus.
     QMenu* analysisMenu() const { return m_analysisMenu; }
-    // Puts text into the editor in place of the current one after the offer
-    // to save it, as Open does, and tears down the net. False when the user
-    // cancelled the save, leaving everything as it was.
-    bool replaceDescription(const QString& text);
+    // Puts description bytes into the editor in place of the current text
+    // after the offer to save it, as Open loads a file, and tears down the
+    // net. False when the user cancelled the save, leaving everything as it was.
+    bool replaceDescription(const QByteArray& bytes);
 
     // Handlers, named after control and event; each takes the sender.
     void FormDestroy(QObject* Sender);

@@ -343,6 +343,23 @@ private slots:
         QCOMPARE(batch({"run", file, "--sweeps", QString::number(sweeps)}), shown);
     }
 
+    // The imported text is new text: after a file with LF line breaks, it
+    // is kept, built and saved with CR LF.
+    void importedTextTakesCrLf()
+    {
+        QVERIFY(writeFile(path("lf.dbr"), "Pos 1,\nPer 1,\nIn{1},\nOut{0},\nMarks{1}"));
+        MessageBox::setNextAnswer(BoxAnswer::No);
+        FileDialog::setNextAnswer(path("lf.dbr"));
+        action("FileOpen")->trigger();
+        QCOMPARE(window->editor()->lineBreak(), platform::LineBreak::Lf);
+        QVERIFY(writeFile(path("small.pnml"), smallPnml));
+        MessageBox::setNextAnswer(BoxAnswer::No);
+        import(path("small.pnml"));
+        QCOMPARE(window->editor()->lineBreak(), platform::LineBreak::CrLf);
+        QVERIFY(window->editor()->textBytes().contains("\r\n"));
+        QVERIFY(!window->editor()->textBytes().contains("\n\n"));
+    }
+
     // A file with LF line breaks at the 512-byte limit: the window keeps its
     // bytes and builds it, and so does korvala-batch.
     void batchReadsALineFeedFileAsTheWindowDoes()
