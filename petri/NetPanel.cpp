@@ -286,10 +286,7 @@ bool NetPanel::setCurrentMarking(const std::vector<std::int32_t>& marks)
 {
     if (!m_net || marks.size() != m_net->Poses.size())
         return false;
-    for (std::size_t p = 0; p < marks.size(); ++p)
-        m_net->Poses[p].Tokens = marks[p];
-    m_net->TestPers();
-    m_net->ShowMarks();
+    m_net->setMarking(marks);
     flush();
     return true;
 }

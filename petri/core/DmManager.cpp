@@ -190,6 +190,11 @@ void DmManager::resetTo(const std::vector<std::int32_t>& marks)
         if (m_view)
             m_view->setRunCount(t, 0);
     }
+    setMarking(marks);
+}
+
+void DmManager::setMarking(const std::vector<std::int32_t>& marks)
+{
     for (int p = 0; p < PosCount && std::size_t(p) < marks.size(); ++p)
         Poses[std::size_t(p)].Tokens = marks[std::size_t(p)];
     TestPers();

@@ -66,6 +66,9 @@ public:
     // "Начальное состояние": counts to 0, tokens from marks (places beyond it
     // keep theirs), then the open test and the display, as after building.
     void resetTo(const std::vector<std::int32_t>& marks);
+    // Tokens from marks (places beyond it keep theirs), then the open test and
+    // the display; the counts stay.
+    void setMarking(const std::vector<std::int32_t>& marks);
     void setView(NetView* view) { m_view = view; }
 
 private:
