@@ -54,7 +54,7 @@ struct Call
     int timeMs = 0, memoryMb = 1;
     const std::atomic<bool>* cancel = nullptr;
     // Out.
-    int rc = 0, status = 0;
+    int lpRc = 0, lpStatus = 0, mipRc = 0, mipStatus = 0;
     double* values = nullptr;
 };
 
@@ -102,30 +102,32 @@ bool runGlpk(Call& call)
     }
     if (call.entries > 0)
         glp_load_matrix(lp, call.entries, call.ia, call.ja, call.ar);
-    if (call.anyInteger) {
-        glp_iocp parm;
-        glp_init_iocp(&parm);
-        parm.msg_lev = GLP_MSG_OFF;
-        parm.presolve = GLP_ON;
-        parm.tm_lim = call.timeMs;
-        parm.cb_func = watchCancel;
-        parm.cb_info = const_cast<std::atomic<bool>*>(call.cancel);
-        call.rc = glp_intopt(lp, &parm);
-        call.status = glp_mip_status(lp);
-        if (call.status == GLP_OPT || call.status == GLP_FEAS)
-            for (int j = 0; j < call.columns; ++j)
-                call.values[j] = glp_mip_col_val(lp, j + 1);
-    } else {
-        glp_smcp parm;
-        glp_init_smcp(&parm);
-        parm.msg_lev = GLP_MSG_OFF;
-        parm.presolve = GLP_ON;
-        parm.tm_lim = call.timeMs;
-        call.rc = glp_simplex(lp, &parm);
-        call.status = glp_get_status(lp);
-        if (call.status == GLP_OPT)
+    // The relaxation first, then the integer search from its basis: the MIP
+    // presolver can spend unbounded time on unbounded integer columns.
+    glp_scale_prob(lp, GLP_SF_AUTO);
+    glp_smcp simplex;
+    glp_init_smcp(&simplex);
+    simplex.msg_lev = GLP_MSG_OFF;
+    simplex.tm_lim = call.timeMs;
+    call.lpRc = glp_simplex(lp, &simplex);
+    call.lpStatus = glp_get_status(lp);
+    if (call.lpRc == 0 && call.lpStatus == GLP_OPT) {
+        if (call.anyInteger) {
+            glp_iocp parm;
+            glp_init_iocp(&parm);
+            parm.msg_lev = GLP_MSG_OFF;
+            parm.tm_lim = call.timeMs;
+            parm.cb_func = watchCancel;
+            parm.cb_info = const_cast<std::atomic<bool>*>(call.cancel);
+            call.mipRc = glp_intopt(lp, &parm);
+            call.mipStatus = glp_mip_status(lp);
+            if (call.mipStatus == GLP_OPT || call.mipStatus == GLP_FEAS)
+                for (int j = 0; j < call.columns; ++j)
+                    call.values[j] = glp_mip_col_val(lp, j + 1);
+        } else {
             for (int j = 0; j < call.columns; ++j)
                 call.values[j] = glp_get_col_prim(lp, j + 1);
+        }
     }
     glp_delete_prob(lp);
     glp_error_hook(nullptr, nullptr);
@@ -204,20 +206,22 @@ LinearProgram::Result LinearProgram::solve(const SolverLimits& limits) const
         return result;
     }
 
-    const bool found =
-        anyInteger ? call.status == GLP_OPT || call.status == GLP_FEAS : call.status == GLP_OPT;
-    const bool none = anyInteger ? call.status == GLP_NOFEAS || call.rc == GLP_ENOPFS
-                                 : call.status == GLP_NOFEAS || call.rc == GLP_ENOPFS;
-    if (found) {
+    const bool relaxed = call.lpRc == 0 && call.lpStatus == GLP_OPT;
+    if (call.lpRc == 0 && call.lpStatus == GLP_NOFEAS) {
+        result.status = SolverStatus::Solved;
+    } else if (relaxed && !anyInteger) {
+        result.status = SolverStatus::Solved;
+        result.feasible = true;
+    } else if (relaxed && (call.mipStatus == GLP_OPT || call.mipStatus == GLP_FEAS)) {
         // A solution found before the time ran out serves as well as the best.
         result.status = SolverStatus::Solved;
         result.feasible = true;
-    } else if (call.rc == GLP_ETMLIM) {
-        result.status = SolverStatus::TimeLimit;
-    } else if (call.rc == GLP_ESTOP) {
-        result.status = SolverStatus::Cancelled;
-    } else if (none && (call.rc == 0 || call.rc == GLP_ENOPFS)) {
+    } else if (relaxed && call.mipRc == 0 && call.mipStatus == GLP_NOFEAS) {
         result.status = SolverStatus::Solved;
+    } else if (call.lpRc == GLP_ETMLIM || call.mipRc == GLP_ETMLIM) {
+        result.status = SolverStatus::TimeLimit;
+    } else if (call.mipRc == GLP_ESTOP) {
+        result.status = SolverStatus::Cancelled;
     } else {
         result.status = SolverStatus::Failed;
     }

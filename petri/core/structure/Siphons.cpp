@@ -113,7 +113,7 @@ public:
         }
         e.stop = m_stop;
         e.nodes = m_nodes;
-        e.bytes = bytes();
+        e.bytes = std::max(m_peak, bytes());
         e.sets = std::move(m_found);
         std::sort(e.sets.begin(), e.sets.end(), [](const PlaceSet& a, const PlaceSet& b) {
             return a.places.size() != b.places.size() ? a.places.size() < b.places.size()
@@ -148,7 +148,8 @@ private:
             m_stop = EnumerationStop::Cancelled;
         else if (std::chrono::steady_clock::now() - m_began >= m_limits.time)
             m_stop = EnumerationStop::TimeLimit;
-        else if (bytes() > m_limits.memory)
+        m_peak = std::max(m_peak, bytes());
+        if (m_stop == EnumerationStop::Complete && m_peak > m_limits.memory)
             m_stop = EnumerationStop::MemoryLimit;
         if (m_limits.progress && m_nodes % 4096 == 0)
             m_limits.progress(m_found.size(), m_nodes, bytes());
@@ -261,7 +262,7 @@ private:
     std::vector<PlaceSet> m_found;
     std::chrono::steady_clock::time_point m_began;
     EnumerationStop m_stop = EnumerationStop::Complete;
-    std::uint64_t m_nodes = 0, m_fixedBytes = 0, m_foundBytes = 0, m_depth = 0;
+    std::uint64_t m_nodes = 0, m_fixedBytes = 0, m_foundBytes = 0, m_depth = 0, m_peak = 0;
 };
 
 } // namespace

@@ -128,7 +128,7 @@ struct SetEnumeration
     EnumerationStop stop = EnumerationStop::Complete;
     std::vector<PlaceSet> sets; // minimal ones, by size, then by places
     std::uint64_t nodes = 0;    // search steps
-    std::uint64_t bytes = 0;    // held at the end (or when stopped)
+    std::uint64_t bytes = 0;    // the most held at once
     std::uint64_t countLimit = 0, memoryLimit = 0;
     std::int64_t timeLimitMs = 0;
 
@@ -290,6 +290,8 @@ struct StructureOptions
     std::chrono::milliseconds equationTime{20'000};       // all transitions' state equations
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(const StructureProgress&)> progress; // about every 4096 search steps
+    bool sets = true;                                       // siphons and traps
+    bool linearPrograms = true; // conservative, consistent, boundedness, state equation
 };
 
 struct StructureReport

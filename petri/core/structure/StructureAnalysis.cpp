@@ -47,8 +47,14 @@ StructureReport analyseStructure(const StructureNet& net, const std::vector<std:
 
     tell(StructurePhase::Classes, 0, 0, 0);
     report.classes = classifyArcs(net);
-    report.classes.push_back(checkConservative(net, solver));
-    report.classes.push_back(checkConsistent(net, solver));
+    for (const NetClass c : {NetClass::Conservative, NetClass::Consistent}) {
+        ClassAnswer undecided;
+        undecided.netClass = c;
+        undecided.reason.kind = ClassReasonKind::Undecided;
+        report.classes.push_back(!options.linearPrograms       ? undecided
+                                 : c == NetClass::Conservative ? checkConservative(net, solver)
+                                                               : checkConsistent(net, solver));
+    }
 
     EnumerationLimits limits;
     limits.count = options.setLimit;
@@ -56,7 +62,7 @@ StructureReport analyseStructure(const StructureNet& net, const std::vector<std:
     limits.time = options.enumerationTime;
     limits.cancel = options.cancel;
     for (const SetKind kind : {SetKind::Siphon, SetKind::Trap}) {
-        if (cancelled())
+        if (cancelled() || !options.sets)
             break;
         const StructurePhase phase =
             kind == SetKind::Siphon ? StructurePhase::Siphons : StructurePhase::Traps;
@@ -78,7 +84,7 @@ StructureReport analyseStructure(const StructureNet& net, const std::vector<std:
     if (report.siphons.ran)
         report.siphonTrap = judgeSiphonTrap(report);
 
-    if (!cancelled()) {
+    if (!cancelled() && options.linearPrograms) {
         tell(StructurePhase::LinearPrograms, 0, 0, 0);
         report.boundedness = checkBoundedness(net, report.start, solver);
         const auto began = std::chrono::steady_clock::now();

@@ -194,6 +194,14 @@ const char* className(NetClass c)
     return "";
 }
 
+// "из P1 забирает переход 2", "из P1 забирают переходы 1, 2".
+std::string takenBy(std::int32_t place, const std::vector<std::int32_t>& transitions)
+{
+    return "из P" + number(place + 1) +
+           (transitions.size() == 1 ? " забирает переход " : " забирают переходы ") +
+           transitionList(transitions);
+}
+
 std::string reasonText(const ClassReason& r)
 {
     const std::string place = "P" + number(r.place + 1);
@@ -204,9 +212,11 @@ std::string reasonText(const ClassReason& r)
     case ClassReasonKind::NotOrdinary:
         return "сеть не ординарна";
     case ClassReasonKind::InputWeight:
-        return "дуга " + place + " → " + transition + " имеет вес " + number(r.weight);
+        return "дуга из " + place + " в переход " + number(r.transition + 1) + " имеет вес " +
+               number(r.weight);
     case ClassReasonKind::OutputWeight:
-        return "дуга " + transition + " → " + place + " имеет вес " + number(r.weight);
+        return "дуга из перехода " + number(r.transition + 1) + " в " + place + " имеет вес " +
+               number(r.weight);
     case ClassReasonKind::SelfLoop:
         return transition + " и забирает из " + place + ", и кладёт в неё";
     case ClassReasonKind::TransitionInputs:
@@ -232,11 +242,12 @@ std::string reasonText(const ClassReason& r)
                          counted(r.transitions.size(), "переход", "перехода", "переходов") + ": " +
                          transitionList(r.transitions);
     case ClassReasonKind::SharedPlace:
-        return "из " + place + " забирают переходы " + transitionList(r.transitions) + ", но " +
-               transition + " забирает из " + placeList(r.places);
+        return takenBy(r.place, r.transitions) + ", но " + transition + " забирает из " +
+               placeList(r.places);
     case ClassReasonKind::PostsetsOverlap:
-        return "из " + place + " забирают переходы " + transitionList(r.transitions) + ", из P" +
-               number(r.otherPlace + 1) + " — " + transitionList(r.otherTransitions);
+        return takenBy(r.place, r.transitions) + ", а из P" + number(r.otherPlace + 1) + " — " +
+               (r.otherTransitions.size() == 1 ? "переход " : "переходы ") +
+               transitionList(r.otherTransitions);
     case ClassReasonKind::PlaceUncovered:
         return place + " не входит ни в один P-инвариант";
     case ClassReasonKind::TransitionUncovered:
@@ -331,14 +342,22 @@ void writeSets(const StructureReport& report, std::string& out)
     }
 }
 
-std::string takersOf(const StructureNet& net, const std::vector<std::int32_t>& places)
+// "переход 2 больше не откроется", "переходы 1, 2 больше не откроются".
+std::string neverAgain(const std::vector<std::int32_t>& transitions)
+{
+    return transitions.size() == 1
+               ? "переход " + transitionList(transitions) + " больше не откроется"
+               : "переходы " + transitionList(transitions) + " больше не откроются";
+}
+
+std::vector<std::int32_t> takersOf(const StructureNet& net, const std::vector<std::int32_t>& places)
 {
     std::vector<std::int32_t> ts;
     for (std::int32_t p : places)
         ts.insert(ts.end(), net.takers[std::size_t(p)].begin(), net.takers[std::size_t(p)].end());
     std::sort(ts.begin(), ts.end());
     ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
-    return transitionList(ts);
+    return ts;
 }
 
 const char* blockText(ClaimBlock b)
@@ -376,9 +395,8 @@ void writeSiphonTrap(const StructureReport& report, std::string& out)
         const PlaceSet& f = report.siphons.sets[std::size_t(s.failing)];
         failing = placeSet(f.places);
         out += "  Сифон " + failing +
-               " не содержит ловушки с фишками: он может опустеть, и "
-               "тогда переходы " +
-               takersOf(report.net, f.places) + " больше не откроются.\n";
+               " не содержит ловушки с фишками: он может опустеть, и тогда " +
+               neverAgain(takersOf(report.net, f.places)) + ".\n";
         break;
     }
     case SiphonTrapStatus::Undecided:
@@ -517,8 +535,7 @@ void writeDeadlock(const StructureReport& report, const DeadlockExplanation& d, 
                                        ": ни один переход, берущий из них, больше не откроется.\n";
         if (listed != d.largestEmpty)
             out += "      Вместе с другими пустыми позициями это сифон " +
-                   placeSet(d.largestEmpty) + "; из него забирают переходы " +
-                   transitionList(d.siphonBlocked) + ".\n";
+                   placeSet(d.largestEmpty) + ": " + neverAgain(d.siphonBlocked) + ".\n";
     }
     for (const BlockedTransition& b : d.otherwise)
         out += "      Переход " + number(b.transition + 1) + " закрыт иначе: в P" +
