@@ -63,6 +63,12 @@ extern "C" void jumpBack(void* info)
     std::longjmp(*static_cast<std::jmp_buf*>(info), 1);
 }
 
+// Swallows every line GLPK writes, its error messages too.
+extern "C" int silence(void*, const char*)
+{
+    return 1;
+}
+
 extern "C" void watchCancel(glp_tree* tree, void* info)
 {
     const auto* cancel = static_cast<const std::atomic<bool>*>(info);
@@ -80,6 +86,7 @@ bool runGlpk(Call& call)
         return false;
     }
     glp_term_out(GLP_OFF);
+    glp_term_hook(silence, nullptr);
     glp_error_hook(jumpBack, &jump);
     glp_mem_limit(call.memoryMb);
     glp_prob* lp = glp_create_prob();
