@@ -144,6 +144,18 @@ inline petri::NetDescription sparseNet(testing_support::SplitMix& random, int ma
     return d;
 }
 
+// Every place fed by some transition and every transition putting
+// somewhere: nets closer to live ones.
+inline void feedEveryPlace(testing_support::SplitMix& random, petri::NetDescription& d)
+{
+    for (int p = 0; p < d.PosCount; ++p)
+        if (givers(d, p) == 0)
+            setOut(d, random.between(0, d.PerCount - 1), p, 1);
+    for (int t = 0; t < d.PerCount; ++t)
+        if (postset(d, t) == 0)
+            setOut(d, t, random.between(0, d.PosCount - 1), 1);
+}
+
 // Free choice built so: every place is either a choice place, the only
 // input of each transition that takes from it, or a synchronising place,
 // the input of one transition at most. Outputs are free; weights 1.
@@ -230,6 +242,37 @@ inline petri::NetDescription markedGraphNet(testing_support::SplitMix& random, i
     }
     for (int p = 0; p < d.PosCount; ++p)
         d.Marks[std::size_t(p)] = random.between(0, 2);
+    return d;
+}
+
+// A ring through every place (state machine) or every transition (marked
+// graph), with more arcs of the same kind at random: strongly connected
+// nets of both classes, live or not by their marks.
+inline petri::NetDescription stateMachineRing(testing_support::SplitMix& random, int maxPlaces)
+{
+    const int places = random.between(2, maxPlaces), extra = random.between(0, 3);
+    petri::NetDescription d = empty(places, places + extra);
+    for (int t = 0; t < places + extra; ++t) {
+        const int from = t < places ? t : random.between(0, places - 1);
+        setIn(d, t, from, 1);
+        setOut(d, t, t < places ? (t + 1) % places : random.between(0, places - 1), 1);
+    }
+    for (int p = 0; p < places; ++p)
+        d.Marks[std::size_t(p)] = random.percent(25) ? 1 : 0;
+    return d;
+}
+
+inline petri::NetDescription markedGraphRing(testing_support::SplitMix& random, int maxTransitions)
+{
+    const int transitions = random.between(2, maxTransitions), extra = random.between(0, 3);
+    petri::NetDescription d = empty(transitions + extra, transitions);
+    for (int p = 0; p < transitions + extra; ++p) {
+        const int from = p < transitions ? p : random.between(0, transitions - 1);
+        setOut(d, from, p, 1);
+        setIn(d, p < transitions ? (p + 1) % transitions : random.between(0, transitions - 1), p,
+              1);
+        d.Marks[std::size_t(p)] = random.percent(50) ? random.between(1, 2) : 0;
+    }
     return d;
 }
 
