@@ -126,6 +126,9 @@ TEST_P(NoClaimWhereTheTheoremIsSilent, SaysWhy)
     const ClaimCase& c = GetParam();
     const Explored e = explore(analysis_nets::read(c.description));
     EXPECT_EQ(e.structure.siphonTrap.liveness, c.liveness);
+    if (c.liveness == petri::LivenessClaim::LiveByCommoner) {
+        EXPECT_TRUE(e.reach.componentsKnown && allLive(e.reach));
+    }
     EXPECT_EQ(e.structure.siphonTrap.livenessBlock, c.block);
 }
 
@@ -137,6 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"Inhibitor", "Pos 3,Per 2,In{1,0,0,0,1,-1},Out{0,1,0,1,0,0},Marks{1,0,1}",
                   petri::LivenessClaim::None, petri::ClaimBlock::Inhibitors},
         ClaimCase{"FreeChoiceLive", "Pos 2,Per 2,In{1,0,0,1},Out{0,1,1,0},Marks{1,0}",
+                  petri::LivenessClaim::LiveByCommoner, petri::ClaimBlock::None},
+        // P3 touches no transition: its siphon {P3} is empty and closes nothing.
+        ClaimCase{"IsolatedPlace", "Pos 3,Per 2,In{1,0,0,0,1,0},Out{0,1,0,1,0,0},Marks{1,0,0}",
                   petri::LivenessClaim::LiveByCommoner, petri::ClaimBlock::None},
         ClaimCase{"NoTransitions", "Pos 1,Per 0,In{},Out{},Marks{1}", petri::LivenessClaim::None,
                   petri::ClaimBlock::NoTransitions}),
