@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace petri {
 
@@ -120,6 +121,20 @@ PnmlWriteResult writePnml(const NetDescription& net, std::string_view netName,
             result.error = "В позиции P" + std::to_string(p + 1) + " " +
                            platform::intText(net.Marks[p]) +
                            " фишек; в PNML число фишек не бывает отрицательным.";
+            return result;
+        }
+    }
+
+    for (std::size_t k = 0; k < places * transitions; ++k) {
+        // The lowest entry keeps its transition shut for good; as a threshold
+        // of 2^31 the PNML inhibitor arc would never shut it.
+        if (net.InArcs[k] == std::numeric_limits<std::int32_t>::min()) {
+            result.error = "У перехода " + std::to_string(k / places + 1) + " входящая запись " +
+                           platform::intText(net.InArcs[k]) + " для позиции P" +
+                           std::to_string(k % places + 1) +
+                           ": в описании она значит «переход не открывается никогда», а "
+                           "ингибиторная дуга PNML с порогом 2147483648 не запрещала бы "
+                           "ничего. Такую сеть в PNML не записать.";
             return result;
         }
     }
