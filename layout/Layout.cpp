@@ -6,8 +6,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -193,34 +195,26 @@ struct GraphCloser
     void operator()(Agraph_t* g) const { agclose(g); }
 };
 
-} // namespace
+// Graphviz is not reentrant. A timed lock, so that a stop request ends the wait.
+std::timed_mutex& graphvizLock()
+{
+    static std::timed_mutex lock;
+    return lock;
+}
 
-Result computeLayout(const Graph& graph, std::string_view engine)
+std::string pointsText(Point p)
+{
+    char text[64];
+    // Graphviz's y grows upwards; "!" keeps the node there.
+    std::snprintf(text, sizeof text, "%.2f,%.2f!", p.x, -p.y);
+    return text;
+}
+
+// One Graphviz run; the lock is held by the caller.
+Result runGraphviz(GVC_t* gvc, const Graph& graph, const std::string& engine)
 {
     Result result;
     const int count = int(graph.nodes.size());
-    for (const Edge& edge : graph.edges) {
-        if (edge.from < 0 || edge.from >= count || edge.to < 0 || edge.to >= count) {
-            result.error = "edge end out of range";
-            return result;
-        }
-    }
-    // Refused before Graphviz sees it: its own refusal lists the engines it
-    // knows and keeps that list's memory.
-    static constexpr std::string_view engines[] = {"dot",   "neato", "fdp",   "sfdp",
-                                                   "twopi", "circo", "osage", "patchwork"};
-    if (std::find(std::begin(engines), std::end(engines), engine) == std::end(engines)) {
-        result.error = "unknown layout engine \"" + std::string(engine) + "\"";
-        return result;
-    }
-    static std::mutex graphviz;
-    const std::lock_guard<std::mutex> alone(graphviz);
-    GVC_t* gvc = context();
-    if (!gvc) {
-        result.error = "Graphviz context unavailable";
-        return result;
-    }
-
     std::unique_ptr<Agraph_t, GraphCloser> g(agopen(const_cast<char*>("g"), Agdirected, nullptr));
     set(g.get(), "rankdir", graph.leftToRight ? "LR" : "TB");
     set(g.get(), "nodesep", "0.3");
@@ -247,6 +241,7 @@ Result computeLayout(const Graph& graph, std::string_view engine)
     for (const Edge& edge : graph.edges)
         labelled += !edge.label.empty();
     const bool engineLabels = labelled <= EngineLabelLimit;
+    const bool pins = engine == "neato";
 
     std::vector<Agnode_t*> nodes(std::size_t(count), nullptr);
     for (int i = 0; i < count; ++i) {
@@ -255,11 +250,15 @@ Result computeLayout(const Graph& graph, std::string_view engine)
         const Node& node = graph.nodes[std::size_t(i)];
         const std::string name = std::string("n").append(std::to_string(i));
         Agnode_t* n = agnode(g.get(), const_cast<char*>(name.c_str()), 1);
-        set(n, "shape", node.shape == Shape::Box ? "box" : "ellipse");
+        set(n, "shape", node.shape == Shape::Ellipse ? "ellipse" : "box");
         set(n, "fixedsize", "true");
         set(n, "label", "");
         set(n, "width", inches(node.width));
         set(n, "height", inches(node.height));
+        if (pins && std::size_t(i) < graph.pinned.size() && graph.pinned[std::size_t(i)]) {
+            set(n, "pos", pointsText(*graph.pinned[std::size_t(i)]));
+            set(n, "pin", "true");
+        }
         nodes[std::size_t(i)] = n;
     }
     const std::vector<char> turned =
@@ -286,9 +285,8 @@ Result computeLayout(const Graph& graph, std::string_view engine)
         edges.push_back(e);
     }
 
-    const std::string engineName(engine);
-    if (gvLayout(gvc, g.get(), engineName.c_str()) != 0) {
-        result.error = "layout engine \"" + engineName + "\" refused the graph";
+    if (gvLayout(gvc, g.get(), engine.c_str()) != 0) {
+        result.error = "layout engine \"" + engine + "\" refused the graph";
         return result;
     }
 
@@ -296,6 +294,7 @@ Result computeLayout(const Graph& graph, std::string_view engine)
     const auto place = [&bb](pointf p) { return Point{p.x - bb.LL.x, bb.UR.y - p.y}; };
     result.width = bb.UR.x - bb.LL.x;
     result.height = bb.UR.y - bb.LL.y;
+    result.shift = {-bb.LL.x, bb.UR.y};
 
     const bool anyLinked = std::find(linked.begin(), linked.end(), 1) != linked.end();
     if (!anyLinked)
@@ -330,7 +329,195 @@ Result computeLayout(const Graph& graph, std::string_view engine)
     gvFreeLayout(gvc, g.get());
     if (!engineLabels)
         labelRoutes(graph, result);
+    result.arrangement = engine;
     result.ok = true;
+    return result;
+}
+
+// Where the straight line from a node's centre towards `to` leaves its outline.
+Point outlinePoint(const NodePlace& node, Shape shape, Point to)
+{
+    const double dx = to.x - node.centre.x, dy = to.y - node.centre.y;
+    const double length = std::hypot(dx, dy);
+    if (length < 1e-9)
+        return node.centre;
+    const double a = node.width / 2, b = node.height / 2;
+    double t;
+    if (shape == Shape::Ellipse)
+        t = 1 / std::sqrt((dx * dx) / (a * a) + (dy * dy) / (b * b));
+    else
+        t = std::min(dx != 0 ? a / std::abs(dx) : 1e18, dy != 0 ? b / std::abs(dy) : 1e18);
+    return {node.centre.x + dx * t, node.centre.y + dy * t};
+}
+
+void straightRoute(const Graph& graph, std::size_t k, Result& result)
+{
+    const Edge& edge = graph.edges[k];
+    const NodePlace& from = result.nodes[std::size_t(edge.from)];
+    const NodePlace& to = result.nodes[std::size_t(edge.to)];
+    EdgeRoute& route = result.edges[k];
+    const Point a = outlinePoint(from, graph.nodes[std::size_t(edge.from)].shape, to.centre);
+    const Point b = outlinePoint(to, graph.nodes[std::size_t(edge.to)].shape, from.centre);
+    route.points = {a, a, b, b};
+    if (!edge.label.empty()) {
+        double dx = b.x - a.x, dy = b.y - a.y;
+        const double length = std::max(1e-9, std::hypot(dx, dy));
+        route.hasLabel = true;
+        route.label = {(a.x + b.x) / 2 - dy / length * 7, (a.y + b.y) / 2 + dx / length * 7};
+    }
+}
+
+double aspectOf(const Result& r)
+{
+    return r.width / std::max(1.0, r.height);
+}
+
+// How far a drawing's shape is from the wanted one: 0 when equal, 1 when
+// e times off, either way.
+double misfit(const Result& r, double aspect)
+{
+    return std::abs(std::log(aspectOf(r) / aspect));
+}
+
+// A drawing of many ranks, much longer than wanted along the ranks, set in
+// bands side by side: the ranks are cut into bands at gaps between them, and
+// every other band is turned round, so that an edge from the end of one band
+// runs to the start of the next beside it. Routes inside a band are kept;
+// routes between bands become straight lines.
+Result fold(const Graph& graph, const Result& laid)
+{
+    const bool across = !graph.leftToRight; // TB ranks run down: bands go across
+    const double length = across ? laid.height : laid.width;
+    const double breadth = across ? laid.width : laid.height;
+    // bands² · (breadth / length) ≈ the wanted breadth over length.
+    const double wanted = across ? graph.aspect : 1 / graph.aspect;
+    const int bands = std::clamp(int(std::lround(std::sqrt(wanted * length / breadth))), 1, 64);
+    Result result = laid;
+    if (bands < 2)
+        return result;
+    const auto along = [across](Point p) { return across ? p.y : p.x; };
+    // Rank positions, to cut between them.
+    std::vector<double> ranks;
+    for (const NodePlace& n : laid.nodes)
+        ranks.push_back(along(n.centre));
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end(),
+                            [](double a, double b) { return std::abs(a - b) < 1; }),
+                ranks.end());
+    if (ranks.size() < std::size_t(2 * bands))
+        return result;
+    std::vector<double> cuts; // a band ends before each cut
+    for (int b = 1; b < bands; ++b) {
+        const std::size_t at = ranks.size() * std::size_t(b) / std::size_t(bands);
+        cuts.push_back((ranks[at - 1] + ranks[at]) / 2);
+    }
+    const auto bandOf = [&cuts](double position) {
+        return int(std::upper_bound(cuts.begin(), cuts.end(), position) - cuts.begin());
+    };
+    std::vector<double> starts{0}, ends;
+    for (double cut : cuts) {
+        ends.push_back(cut);
+        starts.push_back(cut);
+    }
+    ends.push_back(length);
+    double longest = 0;
+    for (int b = 0; b < bands; ++b)
+        longest = std::max(longest, ends[std::size_t(b)] - starts[std::size_t(b)]);
+    const double pitch = breadth + 3 * Gap;
+    const auto move = [&](Point p, int band) {
+        const double start = starts[std::size_t(band)];
+        double a = along(p) - start;
+        if (band % 2)
+            a = ends[std::size_t(band)] - start - a;
+        const double side = (across ? p.x : p.y) + pitch * band;
+        return across ? Point{side, a} : Point{a, side};
+    };
+    std::vector<int> nodeBand(laid.nodes.size());
+    for (std::size_t i = 0; i < laid.nodes.size(); ++i) {
+        nodeBand[i] = bandOf(along(laid.nodes[i].centre));
+        result.nodes[i].centre = move(laid.nodes[i].centre, nodeBand[i]);
+    }
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const int from = nodeBand[std::size_t(graph.edges[k].from)];
+        const int to = nodeBand[std::size_t(graph.edges[k].to)];
+        EdgeRoute& route = result.edges[k];
+        if (from == to && !route.points.empty()) {
+            for (Point& p : route.points)
+                p = move(p, from);
+            if (route.hasLabel)
+                route.label = move(route.label, from);
+        } else {
+            straightRoute(graph, k, result);
+        }
+    }
+    const double span = pitch * bands - 3 * Gap;
+    result.width = across ? span : longest;
+    result.height = across ? longest : span;
+    result.arrangement = "dot, folded";
+    return result;
+}
+
+} // namespace
+
+std::stop_token withoutWaiting()
+{
+    static std::stop_source stopped = [] {
+        std::stop_source source;
+        source.request_stop();
+        return source;
+    }();
+    return stopped.get_token();
+}
+
+std::unique_lock<std::timed_mutex> holdGraphviz()
+{
+    return std::unique_lock<std::timed_mutex>(graphvizLock());
+}
+
+Result computeLayout(const Graph& graph, std::string_view engine, std::stop_token stop)
+{
+    Result result;
+    const int count = int(graph.nodes.size());
+    for (const Edge& edge : graph.edges) {
+        if (edge.from < 0 || edge.from >= count || edge.to < 0 || edge.to >= count) {
+            result.error = "edge end out of range";
+            return result;
+        }
+    }
+    // Refused before Graphviz sees it: its own refusal lists the engines it
+    // knows and keeps that list's memory.
+    static constexpr std::string_view engines[] = {"dot",   "neato", "fdp",   "sfdp",
+                                                   "twopi", "circo", "osage", "patchwork"};
+    if (std::find(std::begin(engines), std::end(engines), engine) == std::end(engines)) {
+        result.error = "unknown layout engine \"" + std::string(engine) + "\"";
+        return result;
+    }
+    std::unique_lock<std::timed_mutex> alone(graphvizLock(), std::try_to_lock);
+    while (!alone.owns_lock()) {
+        if (stop.stop_requested()) {
+            result.cancelled = true;
+            result.error = "cancelled";
+            return result;
+        }
+        alone.try_lock_for(std::chrono::milliseconds(20));
+    }
+    GVC_t* gvc = context();
+    if (!gvc) {
+        result.error = "Graphviz context unavailable";
+        return result;
+    }
+    result = runGraphviz(gvc, graph, std::string(engine));
+    if (!result.ok || graph.aspect <= 0 || engine != "dot" || result.height <= 0 ||
+        result.width <= 0 || misfit(result, graph.aspect) < std::log(3.0))
+        return result;
+
+    // Too long along the ranks: fold them. Too long across them (one rank
+    // holds most nodes): a spring drawing has no ranks to crowd.
+    const bool alongRanks =
+        graph.leftToRight ? aspectOf(result) > graph.aspect : aspectOf(result) < graph.aspect;
+    Result other = alongRanks ? fold(graph, result) : runGraphviz(gvc, graph, "neato");
+    if (other.ok && misfit(other, graph.aspect) < misfit(result, graph.aspect))
+        return other;
     return result;
 }
 

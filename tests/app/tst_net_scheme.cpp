@@ -69,11 +69,11 @@ class NetSchemeTest : public QObject
     }
     static const layout::SceneNode& node(petri::NetSchemeWindow* scheme, int index)
     {
-        return scheme->view()->scene().nodes.at(std::size_t(index));
+        return scheme->view()->drawing().nodes.at(std::size_t(index));
     }
     static void click(petri::NetSchemeWindow* scheme, int node)
     {
-        QTest::mouseClick(scheme->view(), Qt::LeftButton, {},
+        QTest::mouseClick(scheme->view()->viewport(), Qt::LeftButton, {},
                           scheme->view()->widgetPos(node).toPoint());
     }
 
@@ -109,7 +109,7 @@ private slots:
         petri::NetSchemeWindow* scheme = openScheme();
         QVERIFY(scheme && scheme->isVisible());
         QVERIFY(scheme->parentWidget() == window.get());
-        QCOMPARE(scheme->view()->scene().nodes.size(), std::size_t(9));
+        QCOMPARE(scheme->view()->drawing().nodes.size(), std::size_t(9));
         QCOMPARE(node(scheme, 1).text, std::string("5"));
 
         // One sweep: 1, 6, 7, 10, 0.
@@ -131,11 +131,11 @@ private slots:
         // Another net replaces the drawing; a refused one empties it.
         window->editor()->setPlainText(NeverEnding);
         build();
-        QCOMPARE(scheme->view()->scene().nodes.size(), std::size_t(2));
-        QVERIFY(node(scheme, 1).highlighted);
+        QCOMPARE(scheme->view()->drawing().nodes.size(), std::size_t(2));
+        QVERIFY(node(scheme, 1).style.emphasis);
         window->editor()->setPlainText(QStringLiteral("Pos x"));
         build();
-        QVERIFY(scheme->view()->scene().nodes.empty());
+        QVERIFY(scheme->view()->drawing().nodes.empty());
         QVERIFY(scheme->history().steps().empty());
         // The same window again, not a second one.
         build();
@@ -149,30 +149,31 @@ private slots:
         petri::NetSchemeWindow* scheme = openScheme();
         QVERIFY(QTest::qWaitForWindowExposed(scheme));
         const int four = scheme->scheme()->transitionNode(3);
-        QVERIFY(!node(scheme, four).highlighted);
+        QVERIFY(!node(scheme, four).style.emphasis);
         click(scheme, four);
         QCOMPARE(panel().net()->RunCounts[3], 0);
         QCOMPARE(shownMarks(), (Marking{2, 5, 5, 6, 0}));
 
         // Transition 1, as its button: 1, 7, 5, 6, 3, and all four open.
         const int one = scheme->scheme()->transitionNode(0);
-        QVERIFY(node(scheme, one).highlighted);
+        QVERIFY(node(scheme, one).style.emphasis);
         click(scheme, one);
         QCOMPARE(panel().net()->RunCounts[0], 1);
         QCOMPARE(shownMarks(), (Marking{1, 7, 5, 6, 3}));
         QCOMPARE(panel().countLabels()[0]->text(), QStringLiteral("1"));
-        QVERIFY(node(scheme, four).highlighted);
+        QVERIFY(node(scheme, four).style.emphasis);
         QCOMPARE(node(scheme, 4).dots, 3);
 
         // Dragging pans and fires nothing.
         const QPointF before = scheme->view()->widgetPos(one);
         const QPoint start = before.toPoint();
         const QPoint end = start + QPoint(40, 10);
-        QTest::mousePress(scheme->view(), Qt::LeftButton, {}, start);
-        QMouseEvent move(QEvent::MouseMove, QPointF(end), scheme->view()->mapToGlobal(QPointF(end)),
+        QWidget* canvas = scheme->view()->viewport();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(end), canvas->mapToGlobal(QPointF(end)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(scheme->view(), &move);
-        QTest::mouseRelease(scheme->view(), Qt::LeftButton, {}, end);
+        QApplication::sendEvent(canvas, &move);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, end);
         QCOMPARE(panel().net()->RunCounts[0], 1);
         QCOMPARE(scheme->view()->widgetPos(one), before + QPointF(40, 10));
     }
@@ -185,16 +186,20 @@ private slots:
         layout::SceneView* view = scheme->view();
         view->setFocus(Qt::TabFocusReason);
         QCOMPARE(view->focusedNode(), scheme->scheme()->transitionNode(0));
-        QTest::keyClick(view, Qt::Key_Tab);
+        // The drawing is one Tab stop: the arrows walk the transitions inside it.
+        QTest::keyClick(view, Qt::Key_Right);
         QCOMPARE(view->focusedNode(), scheme->scheme()->transitionNode(1));
         QTest::keyClick(view, Qt::Key_Return);
         QCOMPARE(panel().net()->RunCounts[1], 1);
         QCOMPARE(panel().net()->RunCounts[0], 0);
-        QTest::keyClick(view, Qt::Key_Backtab);
+        QTest::keyClick(view, Qt::Key_Left);
         QCOMPARE(view->focusedNode(), scheme->scheme()->transitionNode(0));
-        // Past the last transition the focus leaves the drawing.
-        for (int i = 0; i < 4; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(view->focusedNode(), scheme->scheme()->transitionNode(3));
+        QTest::keyClick(view, Qt::Key_Down); // the last one stays
+        QCOMPARE(view->focusedNode(), scheme->scheme()->transitionNode(3));
+        // Tab leaves the drawing at once, whichever node is chosen.
+        QTest::keyClick(view, Qt::Key_Tab);
         QVERIFY(!view->hasFocus());
     }
 
@@ -295,12 +300,12 @@ private slots:
         QWheelEvent wheel(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), {}, QPoint(0, 120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         const double beforeWheel = view->zoom();
-        QApplication::sendEvent(view, &wheel);
+        QApplication::sendEvent(view->viewport(), &wheel);
         QVERIFY(view->zoom() > beforeWheel);
         scheme->findChild<QAction*>(QStringLiteral("NetSchemeFit"))->trigger();
         QCOMPARE(view->zoom(), fitted);
         // Fitted, the whole drawing is inside the view.
-        for (std::size_t i = 0; i < view->scene().nodes.size(); ++i)
+        for (std::size_t i = 0; i < view->drawing().nodes.size(); ++i)
             QVERIFY(view->rect().contains(view->nodeRect(int(i)).toRect()));
     }
 };

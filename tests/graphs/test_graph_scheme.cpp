@@ -105,9 +105,9 @@ TEST(GraphScheme, EqualMediansGoToTheLowestNumber)
     // vertex 1, and so does the drawing.
     graphs::GraphScheme scheme(square({{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}));
     scheme.showMedians({4, 4, 4});
-    EXPECT_TRUE(scheme.scene().nodes[0].highlighted);
-    EXPECT_FALSE(scheme.scene().nodes[1].highlighted);
-    EXPECT_FALSE(scheme.scene().nodes[2].highlighted);
+    EXPECT_TRUE(scheme.scene().nodes[0].style.emphasis);
+    EXPECT_FALSE(scheme.scene().nodes[1].style.emphasis);
+    EXPECT_FALSE(scheme.scene().nodes[2].style.emphasis);
     EXPECT_EQ(scheme.scene().nodes[2].note, "k=1 m=4");
 }
 
@@ -226,7 +226,7 @@ TEST_P(GraphSchemeSizes, MedianVertexHighlightedAndEveryMedianShown)
         std::size_t(std::min_element(combined.begin(), combined.end()) - combined.begin());
     for (std::size_t i = 0; i < std::size_t(N); ++i) {
         const auto& node = scheme.scene().nodes[i];
-        EXPECT_EQ(node.highlighted, i == best) << "vertex " << i + 1;
+        EXPECT_EQ(node.style.emphasis, i == best) << "vertex " << i + 1;
         EXPECT_EQ(node.note, std::string("k=").append(std::to_string(input.coeffs[i])) +
                                  std::string(" m=").append(std::to_string(combined[i])));
     }

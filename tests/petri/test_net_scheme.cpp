@@ -75,15 +75,20 @@ TEST_P(NetSchemeExamples, ArcsHeadsLabelsAndOpenMarks)
 
     ASSERT_EQ(scene.nodes.size(), std::size_t(expected.places + expected.transitions));
     for (int p = 0; p < expected.places; ++p) {
-        EXPECT_EQ(scene.nodes[std::size_t(p)].kind, layout::ItemKind::Place);
+        // A place is a white circle.
+        EXPECT_EQ(scene.nodes[std::size_t(p)].style.shape, layout::Shape::Ellipse);
+        EXPECT_EQ(scene.nodes[std::size_t(p)].style.fill, layout::Fill::White);
         EXPECT_EQ(scene.nodes[std::size_t(p)].label,
                   std::string("P").append(std::to_string(p + 1)));
     }
     for (int t = 0; t < expected.transitions; ++t) {
         const auto& node = scene.nodes[std::size_t(scheme.transitionNode(t))];
-        EXPECT_EQ(node.kind, layout::ItemKind::Transition);
+        EXPECT_EQ(node.style.shape, layout::Shape::Bar);
         EXPECT_EQ(node.label, std::to_string(t + 1));
-        EXPECT_EQ(node.highlighted, bool(expected.open[std::size_t(t)])) << "transition " << t + 1;
+        EXPECT_EQ(node.style.emphasis, bool(expected.open[std::size_t(t)]))
+            << "transition " << t + 1;
+        EXPECT_EQ(node.style.fill,
+                  expected.open[std::size_t(t)] ? layout::Fill::Green : layout::Fill::Dark);
         EXPECT_EQ(node.clickable, bool(expected.open[std::size_t(t)])) << "transition " << t + 1;
     }
     std::vector<Arc> arcs = expected.arcs;
@@ -216,7 +221,7 @@ TEST(NetScheme, FollowsFiringsWithoutMovingAnything)
     EXPECT_EQ(after.nodes[1].text, "7");
     EXPECT_EQ(after.nodes[4].dots, 3);
     for (int t = 0; t < 4; ++t)
-        EXPECT_TRUE(after.nodes[std::size_t(scheme.transitionNode(t))].highlighted) << t + 1;
+        EXPECT_TRUE(after.nodes[std::size_t(scheme.transitionNode(t))].style.emphasis) << t + 1;
     EXPECT_EQ(after.nodes[std::size_t(scheme.transitionNode(0))].accessibleName,
               "Переход 1, открыт, срабатываний: 1");
     for (std::size_t i = 0; i < after.nodes.size(); ++i) {
@@ -235,7 +240,7 @@ TEST(NetScheme, TransitionsOnlyAndEmptyNets)
     const petri::NetScheme scheme(net);
     EXPECT_TRUE(scheme.scene().edges.empty());
     ASSERT_EQ(scheme.scene().nodes.size(), 512u);
-    EXPECT_TRUE(scheme.scene().nodes.back().highlighted) << "no input arcs: always open";
+    EXPECT_TRUE(scheme.scene().nodes.back().style.emphasis) << "no input arcs: always open";
     EXPECT_EQ(scheme.scene().nodes.back().label, "512");
 
     const petri::DmManager empty(petri::NetDescription{});

@@ -68,9 +68,9 @@ TEST_P(ReachabilityDrawing, ShowsMarkingsAndFirings)
     const layout::Scene& scene = scheme.scene();
     std::vector<NodeLook> nodes;
     for (const layout::SceneNode& n : scene.nodes) {
-        nodes.push_back({n.text, n.highlighted, n.shape});
+        nodes.push_back({n.text, n.style.emphasis, n.style.shape});
         EXPECT_TRUE(n.clickable) << n.text;
-        EXPECT_EQ(n.kind, layout::ItemKind::Vertex);
+        EXPECT_NE(n.style.shape, layout::Shape::Bar);
         EXPECT_NE(n.accessibleName.find(n.text), std::string::npos) << n.accessibleName;
     }
     EXPECT_EQ(nodes, c.nodes);
