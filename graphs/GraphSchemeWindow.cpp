@@ -48,7 +48,7 @@ GraphSchemeWindow::GraphSchemeWindow(TForm1& form) : layout::DrawingWindow(&form
 {
     setObjectName(QStringLiteral("GraphScheme"));
     setWindowTitle(QStringLiteral("Схема графа"));
-    resize(560, 480);
+    resize(640, 480); // the whole tool bar, with no "››"
     m_page = new layout::SceneViewPage(QStringLiteral("GraphScheme"), QStringLiteral("Схема графа"),
                                        this);
     view()->setObjectName(QStringLiteral("GraphSchemeView"));

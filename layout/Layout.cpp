@@ -20,6 +20,8 @@ namespace {
 constexpr double PointsPerInch = 72.0;
 constexpr double Gap = 18; // between unlinked nodes, points
 constexpr std::size_t EngineLabelLimit = 40;
+// From this many edges on, a dot drawing is compared with a neato one.
+constexpr std::size_t TangleFrom = 150;
 
 // The two layout engines, loaded by hand. Graphviz's configured plugins would
 // also bring in pango to measure label text, and with it fontconfig and a font
@@ -145,6 +147,88 @@ void labelRoutes(const Graph& graph, Result& result)
     }
 }
 
+// A loop's label beyond the far end of the loop, clear of its line: the
+// engine and the route halfway both put it touching the loop.
+void labelLoops(const Graph& graph, Result& result)
+{
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const Edge& edge = graph.edges[k];
+        EdgeRoute& route = result.edges[k];
+        if (edge.from != edge.to || edge.label.empty() || route.points.empty())
+            continue;
+        const Point c = result.nodes[std::size_t(edge.from)].centre;
+        Point far = c;
+        double reach = 0;
+        // The curve stays inside its control points, so beyond the farthest
+        // of them the label is clear of it.
+        for (const Point& p : route.points) {
+            const double d = std::hypot(p.x - c.x, p.y - c.y);
+            if (d > reach) {
+                reach = d;
+                far = p;
+            }
+        }
+        if (reach <= 0)
+            continue;
+        const double ux = (far.x - c.x) / reach, uy = (far.y - c.y) / reach;
+        // Half the label's width along x, half its height along y, and a gap.
+        const double half =
+            std::abs(ux) * (3.5 * double(edge.label.size()) + 2) + std::abs(uy) * 7 + 4;
+        route.hasLabel = true;
+        route.label = {far.x + ux * half, far.y + uy * half};
+    }
+}
+
+Point routeMiddle(const EdgeRoute& route)
+{
+    const std::size_t pieces = (route.points.size() - 1) / 3;
+    return pieces % 2 ? bezierPoint(&route.points[3 * (pieces / 2)], 0.5)
+                      : route.points[3 * (pieces / 2)];
+}
+
+// Lines between the same two nodes that lie (nearly) on each other, as an
+// inhibitor arc beside an output arc does, are bowed apart: their inner
+// points move to either side of the line between the nodes, their ends stay.
+void separateTwins(const Graph& graph, Result& result)
+{
+    constexpr double Apart = 9;
+    std::map<std::pair<int, int>, std::vector<std::size_t>> pairs;
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const Edge& e = graph.edges[k];
+        if (e.from != e.to && result.edges[k].points.size() >= 4)
+            pairs[{std::min(e.from, e.to), std::max(e.from, e.to)}].push_back(k);
+    }
+    for (const auto& [ends, group] : pairs) {
+        if (group.size() < 2)
+            continue;
+        double closest = 1e300;
+        for (std::size_t i = 0; i < group.size(); ++i)
+            for (std::size_t j = i + 1; j < group.size(); ++j) {
+                const Point a = routeMiddle(result.edges[group[i]]);
+                const Point b = routeMiddle(result.edges[group[j]]);
+                closest = std::min(closest, std::hypot(a.x - b.x, a.y - b.y));
+            }
+        if (closest >= Apart)
+            continue;
+        const Point a = result.nodes[std::size_t(ends.first)].centre;
+        const Point b = result.nodes[std::size_t(ends.second)].centre;
+        const double length = std::max(1e-9, std::hypot(b.x - a.x, b.y - a.y));
+        const Point normal{-(b.y - a.y) / length, (b.x - a.x) / length};
+        for (std::size_t j = 0; j < group.size(); ++j) {
+            const double by = (double(j) - double(group.size() - 1) / 2) * Apart * 1.5;
+            EdgeRoute& route = result.edges[group[j]];
+            for (std::size_t i = 1; i + 1 < route.points.size(); ++i) {
+                route.points[i].x += normal.x * by;
+                route.points[i].y += normal.y * by;
+            }
+            if (route.hasLabel) {
+                route.label.x += normal.x * by;
+                route.label.y += normal.y * by;
+            }
+        }
+    }
+}
+
 // The edges that close a cycle, found by a depth-first walk in node order.
 // dot would turn them round itself, but Graphviz 2.43 then keeps a little
 // memory for good; turned round here, the graph it sees has no cycle.
@@ -205,8 +289,8 @@ std::timed_mutex& graphvizLock()
 std::string pointsText(Point p)
 {
     char text[64];
-    // Graphviz's y grows upwards; "!" keeps the node there.
-    std::snprintf(text, sizeof text, "%.2f,%.2f!", p.x, -p.y);
+    // In inches on the way in; Graphviz's y grows upwards; "!" keeps it there.
+    std::snprintf(text, sizeof text, "%.5f,%.5f!", p.x / PointsPerInch, -p.y / PointsPerInch);
     return text;
 }
 
@@ -308,6 +392,16 @@ Result runGraphviz(GVC_t* gvc, const Graph& graph, const std::string& engine)
             nodePlace.height = ND_height(n) * PointsPerInch;
         }
     }
+    // neato moves the whole drawing to the origin, pinned nodes too: the
+    // shift is where a pinned node came out against where it was pinned.
+    for (int i = 0; pins && i < count; ++i)
+        if (nodes[std::size_t(i)] && std::size_t(i) < graph.pinned.size() &&
+            graph.pinned[std::size_t(i)]) {
+            const Point at = result.nodes[std::size_t(i)].centre;
+            result.shift = {at.x - graph.pinned[std::size_t(i)]->x,
+                            at.y - graph.pinned[std::size_t(i)]->y};
+            break;
+        }
     placeUnlinked(graph, linked, result);
     result.edges.reserve(edges.size());
     for (std::size_t k = 0; k < edges.size(); ++k) {
@@ -327,8 +421,10 @@ Result runGraphviz(GVC_t* gvc, const Graph& graph, const std::string& engine)
         result.edges.push_back(std::move(route));
     }
     gvFreeLayout(gvc, g.get());
+    separateTwins(graph, result);
     if (!engineLabels)
         labelRoutes(graph, result);
+    labelLoops(graph, result);
     result.arrangement = engine;
     result.ok = true;
     return result;
@@ -391,10 +487,8 @@ Result fold(const Graph& graph, const Result& laid)
     const double breadth = across ? laid.width : laid.height;
     // bands² · (breadth / length) ≈ the wanted breadth over length.
     const double wanted = across ? graph.aspect : 1 / graph.aspect;
-    const int bands = std::clamp(int(std::lround(std::sqrt(wanted * length / breadth))), 1, 64);
+    int bands = std::clamp(int(std::lround(std::sqrt(wanted * length / breadth))), 1, 64);
     Result result = laid;
-    if (bands < 2)
-        return result;
     const auto along = [across](Point p) { return across ? p.y : p.x; };
     // Rank positions, to cut between them.
     std::vector<double> ranks;
@@ -404,7 +498,9 @@ Result fold(const Graph& graph, const Result& laid)
     ranks.erase(std::unique(ranks.begin(), ranks.end(),
                             [](double a, double b) { return std::abs(a - b) < 1; }),
                 ranks.end());
-    if (ranks.size() < std::size_t(2 * bands))
+    // Two ranks a band at least, or the folds are all there is to see.
+    bands = std::min(bands, int(ranks.size() / 2));
+    if (bands < 2)
         return result;
     std::vector<double> cuts; // a band ends before each cut
     for (int b = 1; b < bands; ++b) {
@@ -455,6 +551,34 @@ Result fold(const Graph& graph, const Result& laid)
     result.height = across ? longest : span;
     result.arrangement = "dot, folded";
     return result;
+}
+
+// How many pairs of lines cross, each line taken as the chord between its
+// route's ends: a measure of a tangle.
+std::size_t crossings(const Result& r)
+{
+    struct Chord
+    {
+        Point a, b;
+    };
+    std::vector<Chord> chords;
+    for (const EdgeRoute& route : r.edges)
+        if (route.points.size() >= 2)
+            chords.push_back({route.points.front(), route.points.back()});
+    const auto side = [](Point p, Point q, Point s) {
+        return (q.x - p.x) * (s.y - p.y) - (q.y - p.y) * (s.x - p.x);
+    };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < chords.size(); ++i)
+        for (std::size_t j = i + 1; j < chords.size(); ++j) {
+            const Chord& u = chords[i];
+            const Chord& v = chords[j];
+            const double d1 = side(u.a, u.b, v.a), d2 = side(u.a, u.b, v.b);
+            const double d3 = side(v.a, v.b, u.a), d4 = side(v.a, v.b, u.b);
+            count += ((d1 > 1e-6 && d2 < -1e-6) || (d1 < -1e-6 && d2 > 1e-6)) &&
+                     ((d3 > 1e-6 && d4 < -1e-6) || (d3 < -1e-6 && d4 > 1e-6));
+        }
+    return count;
 }
 
 } // namespace
@@ -508,7 +632,16 @@ Result computeLayout(const Graph& graph, std::string_view engine, std::stop_toke
     }
     result = runGraphviz(gvc, graph, std::string(engine));
     if (!result.ok || graph.aspect <= 0 || engine != "dot" || result.height <= 0 ||
-        result.width <= 0 || misfit(result, graph.aspect) < std::log(3.0))
+        result.width <= 0)
+        return result;
+    // Many lines that close cycles make a layered drawing a tangle; a spring
+    // drawing then shows the graph's own shape (a lattice, a ring).
+    if (graph.edges.size() >= TangleFrom) {
+        Result spring = runGraphviz(gvc, graph, "neato");
+        if (spring.ok && 2 * crossings(spring) < crossings(result))
+            result = std::move(spring);
+    }
+    if (result.arrangement != "dot" || misfit(result, graph.aspect) < std::log(3.0))
         return result;
 
     // Too long along the ranks: fold them. Too long across them (one rank
