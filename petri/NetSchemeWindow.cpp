@@ -41,6 +41,7 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     connect(&panel, &NetPanel::displayUpdated, this, &NetSchemeWindow::follow);
     connect(view(), &layout::SceneView::activated, this, &NetSchemeWindow::fireNode);
     connect(m_job, &layout::LayoutJob::finished, this, &NetSchemeWindow::placed);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_plot->historyChanged(); });
     rebuild();
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace layout {
 
@@ -54,6 +55,16 @@ FittedText fitText(const QFont& font, const QString& text, const QString& shortT
     const QString last = shortText.isEmpty() ? text : shortText;
     const QFontMetricsF metrics(sized(font, NodeItem::SmallestPoints));
     return {metrics.elidedText(last, Qt::ElideRight, width), NodeItem::SmallestPoints};
+}
+
+double textRoom(const SceneNode& node)
+{
+    if (node.style.shape != Shape::Ellipse)
+        return node.width - 4;
+    // The chord through the digits' top and bottom, less the outline: a
+    // line of digits is about 9 points high.
+    const double a = node.width / 2, b = node.height / 2, half = 4.5;
+    return 2 * a * std::sqrt(std::max(0.0, 1 - half * half / (b * b))) - 4;
 }
 
 NodeItem::NodeItem(const SceneNode& node, int index) : m_node(node), m_index(index)
@@ -160,9 +171,8 @@ void NodeItem::paintInside(QPainter& painter) const
     }
     if (m_node.text.empty())
         return;
-    // Inside an ellipse the widest line is shorter than its width.
     const QRectF rect = shapeRect();
-    const double room = (m_node.style.shape == Shape::Ellipse ? 0.84 : 0.94) * rect.width() - 2;
+    const double room = textRoom(m_node);
     const FittedText fitted =
         fitText(painter.font(), qtext(m_node.text), qtext(m_node.shortText), room);
     painter.setFont(sized(painter.font(), fitted.pointSize));

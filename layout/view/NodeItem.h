@@ -22,6 +22,8 @@ struct FittedText
     double pointSize = 9;
 };
 FittedText fitText(const QFont& font, const QString& text, const QString& shortText, double width);
+// How wide a line of text inside the node's shape may be.
+double textRoom(const SceneNode& node);
 
 class NodeItem : public QGraphicsItem
 {

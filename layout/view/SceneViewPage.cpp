@@ -24,8 +24,6 @@ SceneViewPage::SceneViewPage(const QString& prefix, const QString& title, QWidge
             action->setToolTip(caption + QStringLiteral(" (") +
                                keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
         }
-        if (auto* button = qobject_cast<QToolButton*>(m_bar->widgetForAction(action)))
-            button->setFocusPolicy(Qt::TabFocus);
         return action;
     };
     add("Fit", QStringLiteral("Вписать в окно"), QKeySequence(Qt::CTRL | Qt::Key_0),
@@ -39,6 +37,12 @@ SceneViewPage::SceneViewPage(const QString& prefix, const QString& title, QWidge
         [this, title] { saveSceneAsSvg(this, m_view->drawing(), title); });
     add("Png", QStringLiteral("Сохранить как PNG…"), {},
         [this] { saveSceneAsPng(this, m_view->drawing()); });
+
+    // Tool bars keep their buttons out of the Tab chain; these are the only
+    // way to the commands besides the keys.
+    for (QAction* action : m_bar->actions())
+        if (QWidget* button = m_bar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,7 @@ namespace petri {
 
 namespace {
 
-constexpr double PlaceSize = 30;
+constexpr double PlaceSize = 38; // room for "-2,1·10⁹" inside
 constexpr double BarWidth = 10;
 constexpr double BarHeight = 34;
 
@@ -48,7 +48,7 @@ std::string NetScheme::shortCount(std::int64_t count)
     std::string power;
     for (const char digit : std::to_string(exponent))
         power += superscripts[digit - '0'];
-    std::string text = count < 0 ? "−" : "";
+    std::string text = count < 0 ? "-" : "";
     text += std::to_string(scaled / 10) + "," + std::to_string(scaled % 10) + "·10" + power;
     return text;
 }
@@ -192,6 +192,8 @@ void NetScheme::follow(const DmManager& net)
             node.dots = 0;
             node.text = std::to_string(tokens);
             node.shortText = shortCount(tokens);
+            if (node.shortText == node.text)
+                node.shortText.clear();
         }
         node.accessibleName =
             "Позиция " + placeName(p) + std::string(", фишек: ").append(std::to_string(tokens));

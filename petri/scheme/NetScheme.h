@@ -47,7 +47,7 @@ public:
     int transitionNode(int t) const { return m_places + t; }
 
     // A count in at most about six characters: "12345" as "1,2·10⁴",
-    // never more than it is ("1,9·10⁹" for 1 999 999 999).
+    // never more than it is ("1,9·10⁹" for 1 999 999 999), the sign as std::to_string writes it.
     static std::string shortCount(std::int64_t count);
 
 private:

@@ -421,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, NetSchemeShortCounts,
                                          ShortCase{"Seven", 1234567, "1,2·10⁶"},
                                          ShortCase{"Highest", 2147483647, "2,1·10⁹"},
                                          ShortCase{"NegativeSmall", -999, "-999"},
-                                         ShortCase{"Lowest", INT32_MIN, "−2,1·10⁹"}),
+                                         ShortCase{"Lowest", INT32_MIN, "-2,1·10⁹"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetScheme, BigCountsCarryTheirShortForm)
