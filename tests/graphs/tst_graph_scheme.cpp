@@ -6,6 +6,7 @@
 #include "graphs/GraphSchemeWindow.h"
 #include "graphs/TForm1.h"
 #include "layout/view/SceneView.h"
+#include "layout/view/SceneViewPage.h"
 #include "platform/FileDialog.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
@@ -14,9 +15,11 @@
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -172,6 +175,28 @@ private slots:
         click("Kraskal");
         QCOMPARE(highlightedEdges(scheme), 0);
         QVERIFY(!MessageBox::shown().empty());
+    }
+
+    // At its first size the whole tool bar shows, nothing behind "››"; every
+    // button takes the focus; Escape closes the window.
+    void toolBarShowsAndEscapeCloses()
+    {
+        setMatrix(square);
+        graphs::GraphSchemeWindow* scheme = openScheme();
+        QVERIFY(QTest::qWaitForWindowExposed(scheme));
+        QToolBar* bar = scheme->findChild<layout::SceneViewPage*>()->toolBar();
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            QWidget* button = bar->widgetForAction(action);
+            QVERIFY2(button && button->isVisible(), qPrintable(action->text()));
+            QVERIFY2(button->focusPolicy() & Qt::TabFocus, qPrintable(action->text()));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(scheme)->role(), QAccessible::Window);
+        scheme->view()->setFocus();
+        QTest::keyClick(scheme->view(), Qt::Key_Escape);
+        QVERIFY(!scheme->isVisible());
+        QVERIFY(form->isVisible());
     }
 
     void savesSvg()
