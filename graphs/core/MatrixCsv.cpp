@@ -1,5 +1,7 @@
 #include "graphs/core/MatrixCsv.h"
 
+#include "platform/core/Utf8.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -33,26 +35,11 @@ std::string trimmed(std::string_view text)
 // UTF-8, or 0.
 int badUtf8Column(std::string_view line)
 {
-    int column = 1;
-    for (std::size_t i = 0; i < line.size(); ++column) {
-        const auto lead = static_cast<unsigned char>(line[i]);
-        const std::size_t length = lead < 0x80             ? 1
-                                   : (lead & 0xE0) == 0xC0 ? 2
-                                   : (lead & 0xF0) == 0xE0 ? 3
-                                   : (lead & 0xF8) == 0xF0 ? 4
-                                                           : 0;
-        bool good = length > 0 && i + length <= line.size() && !(length == 2 && lead < 0xC2) &&
-                    lead <= 0xF4;
-        for (std::size_t k = 1; good && k < length; ++k)
-            good = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
-        if (good && length > 2) {
-            const auto second = static_cast<unsigned char>(line[i + 1]);
-            good = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0) &&
-                   !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
-        }
-        if (!good)
+    for (int column = 1; !line.empty(); ++column) {
+        const platform::Utf8Char c = platform::decodeUtf8Char(line);
+        if (!c.valid)
             return column;
-        i += length;
+        line.remove_prefix(c.size);
     }
     return 0;
 }
