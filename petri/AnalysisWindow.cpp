@@ -5,6 +5,7 @@
 #include "petri/NetPanel.h"
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
+#include "platform/core/Text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -30,18 +31,12 @@ namespace {
 
 QString markingText(const std::vector<std::int32_t>& marks)
 {
-    return QString::fromStdString(markingTuple(marks));
+    return QString::fromStdString(platform::markingText(marks));
 }
 
-// "301 разметка", "302 разметки", "305 разметок"
 QString markingsCount(std::uint64_t n)
 {
-    const std::uint64_t tens = n % 100, ones = n % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? "разметок"
-                       : ones == 1                ? "разметка"
-                       : (ones >= 2 && ones <= 4) ? "разметки"
-                                                  : "разметок";
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+    return QString::fromStdString(platform::counted(n, "разметка", "разметки", "разметок"));
 }
 
 } // namespace

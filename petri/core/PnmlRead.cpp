@@ -1,6 +1,7 @@
 #include "petri/core/Pnml.h"
 
 #include "petri/core/DescriptionWriter.h"
+#include "platform/core/Text.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -23,6 +24,20 @@ namespace petri {
 namespace {
 
 constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
+
+using platform::counted;
+
+// "2 позиций и 1 перехода", as after "из".
+std::string netSize(std::int64_t places, std::int64_t transitions)
+{
+    return counted(std::uint64_t(places), "позиции", "позиций", "позиций") + " и " +
+           counted(std::uint64_t(transitions), "перехода", "переходов", "переходов");
+}
+
+std::string bytesText(std::uint64_t n)
+{
+    return counted(n, "байт", "байта", "байт");
+}
 
 std::string quoted(std::string_view text)
 {
@@ -467,8 +482,8 @@ PnmlReadResult readPnml(std::string_view bytes, std::string_view sourceName)
 {
     PnmlReadResult result;
     if (bytes.size() > PnmlSizeLimit) {
-        result.error = "Файл занимает " + std::to_string(bytes.size()) +
-                       " байт, больше допустимых " + std::to_string(PnmlSizeLimit) + " (4 МБ).";
+        result.error = "Файл занимает " + bytesText(bytes.size()) + ", больше допустимых " +
+                       std::to_string(PnmlSizeLimit) + " (4 МБ).";
         return result;
     }
     if (bytes.empty()) {
@@ -516,9 +531,10 @@ PnmlReadResult readPnml(std::string_view bytes, std::string_view sourceName)
             net = c;
     }
     if (nets != 1) {
-        result.error = nets == 0 ? "В файле нет ни одной сети (<net>)."
-                                 : "В файле " + std::to_string(nets) +
-                                       " сетей; импортируется файл с одной сетью.";
+        result.error = nets == 0
+                           ? "В файле нет ни одной сети (<net>)."
+                           : "В файле " + counted(std::uint64_t(nets), "сеть", "сети", "сетей") +
+                                 "; импортируется файл с одной сетью.";
         return result;
     }
 
@@ -533,9 +549,9 @@ PnmlReadResult readPnml(std::string_view bytes, std::string_view sourceName)
     // matrices are made when even the smallest text is too long.
     const std::int64_t smallest = 4 * T * P + 2 * P + 40;
     if (smallest > std::int64_t(DescriptionLimit)) {
-        result.error = "Описание сети из " + std::to_string(P) + " позиций и " + std::to_string(T) +
-                       " переходов заняло бы не меньше " + std::to_string(smallest) +
-                       " байт, а допустимо не больше " + std::to_string(DescriptionLimit) + ".";
+        result.error = "Описание сети из " + netSize(P, T) + " заняло бы не меньше " +
+                       bytesText(smallest) + ", а допустимо не больше " +
+                       std::to_string(DescriptionLimit) + ".";
         return result;
     }
 
@@ -558,9 +574,9 @@ PnmlReadResult readPnml(std::string_view bytes, std::string_view sourceName)
     if (result.description.size() > DescriptionLimit)
         result.description = writeDescription(d, "Импорт из PNML");
     if (result.description.size() > DescriptionLimit) {
-        result.error = "Описание сети из " + std::to_string(P) + " позиций и " + std::to_string(T) +
-                       " переходов заняло бы " + std::to_string(result.description.size()) +
-                       " байт, а допустимо не больше " + std::to_string(DescriptionLimit) + ".";
+        result.error = "Описание сети из " + netSize(P, T) + " заняло бы " +
+                       bytesText(result.description.size()) + ", а допустимо не больше " +
+                       std::to_string(DescriptionLimit) + ".";
         result.description.clear();
         return result;
     }
