@@ -3,8 +3,10 @@
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
 #include "petri/NetPanel.h"
+#include "petri/core/ReportKind.h"
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
+#include "platform/Files.h"
 #include "platform/core/Text.h"
 
 #include <QAction>
@@ -18,12 +20,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 namespace petri {
 
@@ -252,9 +251,9 @@ void AnalysisWindow::start()
 
     const Kind kind = m_kind;
     m_worker = std::thread([this, copy = std::move(copy), start, initial, kind, run] {
-        AnalysisOptions options;
+        AnalysisOptions options = reportOptions(kind == Kind::Properties ? ReportKind::Properties
+                                                                         : ReportKind::Invariants);
         options.cancel = &m_cancel;
-        options.reachability = options.coverability = kind == Kind::Properties;
         options.progress = [this, run](const AnalysisProgress& progress) {
             QMetaObject::invokeMethod(
                 this,
@@ -444,12 +443,9 @@ void AnalysisWindow::SaveClick(QObject*)
                                  QStringLiteral("SaveReportDialog")});
     if (!dialog.execute(this))
         return;
-    QSaveFile file(dialog.fileName());
     const QByteArray bytes = m_report ? QByteArray::fromStdString(formatReportText(*m_report))
                                       : m_text->toPlainText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Не удалось записать файл «%1»").arg(dialog.fileName()).toStdString());
+    platform::saveFile(dialog.fileName(), bytes);
 }
 
 void installAnalysisCommands(QMenu* menu, NetPanel& panel, QWidget* owner)

@@ -35,7 +35,8 @@ class MarkingPlot : public QWidget
 
 public:
     explicit MarkingPlot(const MarkingHistory& history, QWidget* parent = nullptr);
-    bool savePng(const QString& fileName) const;
+    // The plot as a PNG picture, or a null array when it could not be made.
+    QByteArray pngBytes() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

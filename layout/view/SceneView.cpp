@@ -2,15 +2,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFile>
 #include <QFocusEvent>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QSvgGenerator>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -177,40 +174,6 @@ void ScenePainter::paintNode(QPainter& painter, const SceneNode& node, bool focu
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(shape.adjusted(-4, -4, 4, 4));
     }
-}
-
-bool saveSvg(const Scene& scene, const QString& fileName, const QString& title)
-{
-    const ScenePainter painter(scene);
-    const QSizeF size = painter.size();
-    QSvgGenerator generator;
-    generator.setFileName(fileName);
-    generator.setTitle(title);
-    generator.setSize(size.toSize());
-    generator.setViewBox(QRectF(QPointF(0, 0), size));
-    QPainter p;
-    if (!p.begin(&generator))
-        return false;
-    p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-    painter.paint(p);
-    p.end();
-    return QFile::exists(fileName);
-}
-
-bool savePng(const Scene& scene, const QString& fileName)
-{
-    const ScenePainter painter(scene);
-    const QSizeF size = painter.size();
-    // Twice the points, for a sharp picture; big drawings are held to a size
-    // an image viewer opens.
-    const double scale = std::min(2.0, 8000.0 / std::max(size.width(), size.height()));
-    QImage image((size * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.scale(scale, scale);
-    painter.paint(p);
-    p.end();
-    return image.save(fileName, "PNG");
 }
 
 // ---- accessibility ----

@@ -40,10 +40,6 @@ private:
     const Scene& m_scene;
 };
 
-// Saves the scene as SVG or PNG; false when the file could not be written.
-bool saveSvg(const Scene& scene, const QString& fileName, const QString& title);
-bool savePng(const Scene& scene, const QString& fileName);
-
 class SceneView : public QWidget
 {
     Q_OBJECT
