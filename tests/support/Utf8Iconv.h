@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <iconv.h>
 
@@ -47,14 +48,15 @@ inline std::pair<std::string, std::size_t> iconvConvert(const char* to, const ch
 
 inline IconvReading iconvUtf8(std::string_view bytes)
 {
-    const auto [utf32, badAt] = iconvConvert("UTF-32LE", "UTF-8", bytes);
+    const std::pair<std::string, std::size_t> converted = iconvConvert("UTF-32LE", "UTF-8", bytes);
+    const std::string& utf32 = converted.first;
     IconvReading reading;
-    reading.badAt = badAt;
+    reading.badAt = converted.second;
     for (std::size_t k = 0; k + 4 <= utf32.size(); k += 4) {
-        const auto b = [&](std::size_t i) {
-            return char32_t(static_cast<unsigned char>(utf32[k + i]));
-        };
-        reading.chars.push_back(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
+        char32_t code = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            code |= char32_t(static_cast<unsigned char>(utf32[k + i])) << (8 * i);
+        reading.chars.push_back(code);
     }
     return reading;
 }
