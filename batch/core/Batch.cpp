@@ -106,7 +106,7 @@ int badCount(Io& io, const CountOption& count, const std::string& name, const st
 {
     if (count.missing)
         return usageError(io, "после " + name + " нужно " + what);
-    return usageError(io, what + " «" + count.text + "» — не целое число от " +
+    return usageError(io, what + " «" + shownName(count.text) + "» — не целое число от " +
                               std::to_string(minimum) + " до " +
                               std::to_string(std::numeric_limits<std::int32_t>::max()));
 }
@@ -162,7 +162,7 @@ int run(const std::vector<std::string>& args, Io& io)
                 return badCount(io, count, "--sweeps", "число проходов", 0);
             sweeps = *count.value;
         } else if (args[k].rfind("--", 0) == 0) {
-            return usageError(io, "неизвестный параметр " + args[k]);
+            return usageError(io, "неизвестный параметр " + shownName(args[k]));
         } else {
             files.push_back(args[k]);
         }
@@ -204,7 +204,7 @@ int convert(const std::vector<std::string>& args, Io& io)
         else if (args[k].rfind("--to=", 0) == 0)
             to = args[k].substr(5);
         else if (args[k].rfind("--", 0) == 0)
-            return usageError(io, "неизвестный параметр " + args[k]);
+            return usageError(io, "неизвестный параметр " + shownName(args[k]));
         else
             files.push_back(args[k]);
     }
@@ -283,7 +283,7 @@ int graphCommand(const std::vector<std::string>& args, Io& io, bool medians)
 {
     for (const std::string& arg : args) {
         if (arg.rfind("--", 0) == 0)
-            return usageError(io, "неизвестный параметр " + arg);
+            return usageError(io, "неизвестный параметр " + shownName(arg));
     }
     if (args.empty())
         return usageError(io, std::string(medians ? "medians" : "kruskal") +
@@ -373,7 +373,7 @@ int analyse(const std::vector<std::string>& args, Io& io)
                 return badCount(io, count, "--states", "число разметок", 1);
             settings.stateLimit = std::uint64_t(*count.value);
         } else if (args[k].rfind("--", 0) == 0) {
-            return usageError(io, "неизвестный параметр " + args[k]);
+            return usageError(io, "неизвестный параметр " + shownName(args[k]));
         } else {
             files.push_back(args[k]);
         }
@@ -665,7 +665,7 @@ int runBatch(const std::vector<std::string>& args, Io& io)
         }
         return command.run(rest, io);
     }
-    return usageError(io, "неизвестная команда «" + name + "»");
+    return usageError(io, "неизвестная команда «" + shownName(name) + "»");
 }
 
 } // namespace batch

@@ -142,6 +142,10 @@ TEST_F(BatchFiles, NamesCannotForgeHeadersOrMessages)
                            "==> " + dir + "/c\\n==> x <==\\\\.dbr <=="}));
     EXPECT_EQ(o.err, dir + "/c\\n==> x <==\\\\.dbr: Проверьте правильность описания сети\n");
     EXPECT_EQ(batch::shownName("\x1b[2J\t\r\x7f"), "\\x1b[2J\\t\\r\\x7f");
+    // Nor can an argument in a usage error.
+    EXPECT_EQ(
+        batchRun({"run", good, "--x\n==> y <=="}).err,
+        "korvala-batch: неизвестный параметр --x\\n==> y <==\nПодробнее: korvala-batch --help\n");
     EXPECT_EQ(batch::shownName("сеть.dbr"), "сеть.dbr");
 }
 
