@@ -2,6 +2,7 @@
 
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
+#include "layout/view/SceneViewPage.h"
 #include "petri/NetPanel.h"
 #include "petri/core/ReportKind.h"
 #include "platform/Command.h"
@@ -154,24 +155,11 @@ QWidget* AnalysisWindow::createGraphTab()
     auto* page = new QWidget(this);
     page->setObjectName("ReachabilityPage");
     page->hide();
-    auto* bar = new QToolBar(page);
-    m_graphView = new layout::SceneView(page);
+    auto* drawing = new layout::SceneViewPage(QStringLiteral("Reachability"),
+                                              QStringLiteral("Граф достижимости"), page);
+    m_graphView = drawing->view();
     m_graphView->setObjectName("ReachabilityView");
     m_graphView->setAccessibleName(QStringLiteral("Граф достижимости"));
-    m_graphView->setFocusable(
-        [](const layout::SceneNode& node) { return node.kind == layout::ItemKind::Vertex; });
-    platform::addToolCommand(bar, "ReachabilityFit", QStringLiteral("Вписать в окно"),
-                             [this] { m_graphView->fitToWindow(); });
-    platform::addToolCommand(bar, "ReachabilityZoomIn", QStringLiteral("Крупнее"),
-                             [this] { m_graphView->zoomBy(1.25); });
-    platform::addToolCommand(bar, "ReachabilityZoomOut", QStringLiteral("Мельче"),
-                             [this] { m_graphView->zoomBy(0.8); });
-    bar->addSeparator();
-    platform::addToolCommand(bar, "ReachabilitySvg", QStringLiteral("Сохранить как SVG…"), [this] {
-        layout::saveSceneAsSvg(this, m_graphView->scene(), QStringLiteral("Граф достижимости"));
-    });
-    platform::addToolCommand(bar, "ReachabilityPng", QStringLiteral("Сохранить как PNG…"),
-                             [this] { layout::saveSceneAsPng(this, m_graphView->scene()); });
 
     auto* chosen = new QHBoxLayout;
     m_chosenText = new QLabel(page);
@@ -187,8 +175,7 @@ QWidget* AnalysisWindow::createGraphTab()
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(bar);
-    column->addWidget(m_graphView, 1);
+    column->addWidget(drawing, 1);
     column->addLayout(chosen);
     return page;
 }
@@ -349,7 +336,7 @@ void AnalysisWindow::showGraph()
     m_chosen = -1;
     m_chosenText->setText(QStringLiteral("Выберите разметку щелчком или клавишей Enter."));
     const bool drawn = m_graph && m_scheme;
-    m_graphView->setScene(m_scheme ? m_scheme->scene() : layout::Scene{}, true);
+    m_graphView->setDrawing(m_scheme ? m_scheme->scene() : layout::Scene{}, true);
     const int tab = m_tabs->indexOf(m_graphPage);
     if (drawn && tab < 0)
         m_tabs->addTab(m_graphPage, QStringLiteral("Граф достижимости"));

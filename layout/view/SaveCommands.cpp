@@ -1,15 +1,8 @@
 #include "layout/view/SaveCommands.h"
 
-#include "layout/view/SceneView.h"
+#include "layout/view/DrawingScene.h"
 #include "platform/FileDialog.h"
 #include "platform/Files.h"
-
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
-#include <QSvgGenerator>
-
-#include <algorithm>
 
 namespace layout {
 
@@ -46,50 +39,6 @@ void saveSceneAsPng(QWidget* owner, const Scene& scene)
 {
     saveWithDialog(owner, QStringLiteral("Сохранить как PNG"), QStringLiteral("png"),
                    QStringLiteral("Рисунок PNG"), [&] { return pngBytes(scene); });
-}
-
-QByteArray svgBytes(const Scene& scene, const QString& title)
-{
-    const ScenePainter painter(scene);
-    const QSizeF size = painter.size();
-    QByteArray bytes("");
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setTitle(title);
-    generator.setSize(size.toSize());
-    generator.setViewBox(QRectF(QPointF(0, 0), size));
-    QPainter p;
-    if (!p.begin(&generator))
-        return QByteArray();
-    p.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-    painter.paint(p);
-    if (!p.end())
-        return QByteArray();
-    return bytes;
-}
-
-QByteArray pngBytes(const Scene& scene)
-{
-    const ScenePainter painter(scene);
-    const QSizeF size = painter.size();
-    // Twice the points, for a sharp picture.
-    const double scale = std::min(2.0, 8000.0 / std::max(size.width(), size.height()));
-    QImage image((size * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
-    if (image.isNull())
-        return QByteArray();
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.scale(scale, scale);
-    painter.paint(p);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return QByteArray();
-    return bytes;
 }
 
 } // namespace layout

@@ -24,10 +24,4 @@ void saveWithDialog(QWidget* owner, const QString& title, const QString& kind, c
 void saveSceneAsSvg(QWidget* owner, const Scene& scene, const QString& title);
 void saveSceneAsPng(QWidget* owner, const Scene& scene);
 
-// The scene drawn as an SVG document, or as a PNG picture at twice its size
-// (big drawings held to a size an image viewer opens). Null when the picture
-// could not be made.
-QByteArray svgBytes(const Scene& scene, const QString& title);
-QByteArray pngBytes(const Scene& scene);
-
 } // namespace layout
