@@ -78,7 +78,8 @@ TEST_P(HelpPageNets, WorkedByHand)
 INSTANTIATE_TEST_SUITE_P(
     Examples, HelpPageNets,
     testing::Values(
-        // Weights 2 and 3; P1 only empties, so it is a siphon with no trap.
+        // Weights 2 and 3; P1 only empties, so it is a siphon with no trap. The
+        // least weights with y·C <= 0 are (11, 4, 1.5, 1, 1): doubled, the invariant.
         Worked{"Sample",
                "sample.dbr",
                "-+-----+-",
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                Sets{{2, 3}},
                petri::SiphonTrapStatus::Fails,
                Verdict::Yes,
-               {15, 6, 2, 1, 1}},
+               {22, 8, 3, 2, 2}},
         Worked{"Mutex",
                "mutex.dbr",
                "++----+++",

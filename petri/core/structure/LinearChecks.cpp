@@ -122,6 +122,7 @@ ClassAnswer cover(NetClass netClass, std::size_t variables, const Terms& constra
     };
     {
         LinearProgram lp;
+        lp.setScalable();
         for (std::size_t v = 0; v < variables; ++v)
             lp.addColumn(1, LinearProgram::Infinity, 1);
         for (const auto& line : constraints) {
@@ -172,6 +173,7 @@ ClassAnswer cover(NetClass netClass, std::size_t variables, const Terms& constra
     // u·column(w) >= 0 for every w and u·column(v) >= 1.
     for (std::size_t v : candidates) {
         LinearProgram lp;
+        lp.setScalable();
         const FreeColumns u = addFree(lp, constraints.size());
         for (std::size_t w = 0; w < variables; ++w) {
             std::vector<std::pair<int, double>> terms;
@@ -237,6 +239,7 @@ BoundednessReport checkBoundedness(const StructureNet& net, const std::vector<st
     const auto P = std::size_t(net.places), T = std::size_t(net.transitions);
     {
         LinearProgram lp;
+        lp.setScalable();
         for (std::size_t p = 0; p < P; ++p)
             lp.addColumn(1, LinearProgram::Infinity, 1);
         for (const auto& line : c.byTransition) {
@@ -276,6 +279,7 @@ BoundednessReport checkBoundedness(const StructureNet& net, const std::vector<st
         }
     }
     LinearProgram lp;
+    lp.setScalable();
     for (std::size_t t = 0; t < T; ++t)
         lp.addColumn(0, LinearProgram::Infinity, 1);
     std::vector<double> columnSum(T, 0.0);
@@ -361,6 +365,7 @@ StateEquationAnswer solveWindow(const StructureNet& net, const std::vector<std::
     }
     // y = y+ - y-, the minus part only where the window has a top.
     LinearProgram lp;
+    lp.setScalable();
     const FreeColumns y = addFree(lp, P);
     for (std::size_t t = 0; t < T; ++t) {
         std::vector<std::pair<int, double>> terms;

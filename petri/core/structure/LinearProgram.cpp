@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <numeric>
 
 namespace petri::structure {
 
@@ -142,6 +143,64 @@ bool runGlpk(Call& call)
     return true;
 }
 
+// p/q close to r with q <= limit, by continued fractions; false if none is
+// within a rounding error.
+bool fraction(double r, std::int64_t limit, std::int64_t& p, std::int64_t& q)
+{
+    std::int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+    double x = r;
+    for (int step = 0; step < 64; ++step) {
+        const double a = std::floor(x);
+        if (std::fabs(a) > 1e12)
+            return false;
+        const auto ai = std::int64_t(a);
+        const std::int64_t h2 = ai * h1 + h0, k2 = ai * k1 + k0;
+        if (k2 > limit)
+            return false;
+        h0 = h1;
+        h1 = h2;
+        k0 = k1;
+        k1 = k2;
+        if (std::fabs(r - double(h1) / double(k1)) < 1e-9) {
+            p = h1;
+            q = k1;
+            return true;
+        }
+        if (x - a < 1e-12)
+            return false;
+        x = 1.0 / (x - a);
+    }
+    return false;
+}
+
+// The vector as the smallest integer multiple of itself, if it is rational
+// with small denominators.
+bool toIntegers(std::vector<double>& values)
+{
+    double largest = 0;
+    for (double v : values)
+        largest = std::max(largest, std::fabs(v));
+    if (largest == 0)
+        return true;
+    std::vector<std::int64_t> p(values.size()), q(values.size());
+    std::int64_t common = 1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!fraction(values[i] / largest, 1'000'000, p[i], q[i]))
+            return false;
+        common = std::lcm(common, q[i]);
+        if (common > 1'000'000'000'000)
+            return false;
+    }
+    std::int64_t divisor = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        p[i] *= common / q[i];
+        divisor = std::gcd(divisor, p[i] < 0 ? -p[i] : p[i]);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = double(p[i] / divisor);
+    return true;
+}
+
 } // namespace
 
 LinearProgram::Result LinearProgram::solve(const SolverLimits& limits) const
@@ -208,6 +267,24 @@ LinearProgram::Result LinearProgram::solve(const SolverLimits& limits) const
     call.memoryMb = int(std::clamp<std::uint64_t>(limits.memoryLimit >> 20, 1, 1u << 30));
     call.cancel = limits.cancel;
     call.values = result.values.data();
+    if (m_scalable && anyInteger) {
+        call.anyInteger = false;
+        if (!runGlpk(call)) {
+            result.values.clear();
+            return result;
+        }
+        if (call.lpRc == 0 && call.lpStatus == GLP_NOFEAS) {
+            result.status = SolverStatus::Solved;
+            result.values.clear();
+            return result;
+        }
+        if (call.lpRc == 0 && call.lpStatus == GLP_OPT && toIntegers(result.values)) {
+            result.status = SolverStatus::Solved;
+            result.feasible = true;
+            return result;
+        }
+        call.anyInteger = true;
+    }
     if (!runGlpk(call)) {
         result.values.clear();
         return result;

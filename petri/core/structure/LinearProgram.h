@@ -30,6 +30,11 @@ public:
     };
     // Minimises the cost; integer columns make it an integer program.
     Result solve(const SolverLimits& limits) const;
+    // Every positive multiple of a solution is one too (rows of integers,
+    // bounds 0, 1 or none): the relaxation's answer, brought to integers by
+    // its common denominator, then serves, and the integer search is only
+    // the fallback. That search can take long on such cones.
+    void setScalable() { m_scalable = true; }
 
 private:
     struct Column
@@ -46,6 +51,7 @@ private:
     // GLPK's triplets, 1-based, slot 0 unused.
     std::vector<int> m_rowIndex{0}, m_columnIndex{0};
     std::vector<double> m_values{0.0};
+    bool m_scalable = false;
 };
 
 // Rounds a solver value to the integer it stands for, or fails.
