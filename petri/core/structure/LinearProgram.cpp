@@ -203,6 +203,31 @@ bool toIntegers(std::vector<double>& values)
 
 } // namespace
 
+// Integer values against every bound and row, exactly; the coefficients of
+// a scalable program are integers.
+bool LinearProgram::satisfied(const std::vector<double>& values) const
+{
+    __extension__ typedef __int128 Wide;
+    for (std::size_t j = 0; j < m_columns.size(); ++j)
+        if (values[j] < m_columns[j].low || values[j] > m_columns[j].high)
+            return false;
+    std::vector<Wide> activity(m_rows.size(), 0);
+    for (std::size_t k = 1; k < m_values.size(); ++k) {
+        std::int64_t a = 0, x = 0;
+        if (!integral(m_values[k], a) || !integral(values[std::size_t(m_columnIndex[k] - 1)], x))
+            return false;
+        activity[std::size_t(m_rowIndex[k] - 1)] += Wide(a) * x;
+    }
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        // Row bounds are integers or infinite; compared as long double they stay exact.
+        const long double v = static_cast<long double>(activity[i]);
+        if (v < static_cast<long double>(m_rows[i].low) ||
+            v > static_cast<long double>(m_rows[i].high))
+            return false;
+    }
+    return true;
+}
+
 LinearProgram::Result LinearProgram::solve(const SolverLimits& limits) const
 {
     Result result;
@@ -278,7 +303,8 @@ LinearProgram::Result LinearProgram::solve(const SolverLimits& limits) const
             result.values.clear();
             return result;
         }
-        if (call.lpRc == 0 && call.lpStatus == GLP_OPT && toIntegers(result.values)) {
+        if (call.lpRc == 0 && call.lpStatus == GLP_OPT && toIntegers(result.values) &&
+            satisfied(result.values)) {
             result.status = SolverStatus::Solved;
             result.feasible = true;
             return result;

@@ -37,6 +37,8 @@ public:
     void setScalable() { m_scalable = true; }
 
 private:
+    bool satisfied(const std::vector<double>& values) const;
+
     struct Column
     {
         double low, high, cost;
