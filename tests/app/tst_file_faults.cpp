@@ -14,6 +14,7 @@
 #include "support/QtTestMain.h"
 #include "support/ReadOnlyFile.h"
 #include "support/Win1251Iconv.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -118,17 +119,12 @@ private:
 
 } // namespace
 
-class FileFaults : public QObject
+class FileFaults : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
     std::unique_ptr<QTemporaryDir> dir;
 
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     platform::Memo* editor() { return window->editor(); }
     QString path(const QString& name) const { return dir->filePath(name); }
     QString lastBox() const

@@ -13,6 +13,7 @@
 #include "support/Batch.h"
 #include "support/Files.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 #include "tests/support/SplitMix.h"
 
 #include <QAction>
@@ -29,17 +30,12 @@ using platform::MessageBox;
 using testing_support::readAll;
 using testing_support::writeFile;
 
-class MatrixFiles : public QObject
+class MatrixFiles : public testing_support::WindowTest<graphs::TForm1>
 {
     Q_OBJECT
 
-    std::unique_ptr<graphs::TForm1> window;
     std::unique_ptr<QTemporaryDir> dir;
 
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     QString path(const QString& name) const { return dir->filePath(name); }
     int N() const { return window->vertexCount()->value(); }
     QString cell(int col, int row) const { return window->matrix()->cell(col, row); }
