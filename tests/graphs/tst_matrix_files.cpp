@@ -11,6 +11,7 @@
 #include "platform/SpinEdit.h"
 #include "platform/StringGrid.h"
 #include "support/Batch.h"
+#include "support/ContextMenu.h"
 #include "support/Files.h"
 #include "support/QtTestMain.h"
 #include "support/WindowTest.h"
@@ -83,14 +84,31 @@ private slots:
 
     void commandsAreInTheContextMenus()
     {
-        QCOMPARE(window->matrix()->contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(window->log()->contextMenuPolicy(), Qt::ActionsContextMenu);
+        const QStringList matrixMenu = testing_support::contextMenuTexts(window->matrix());
+        QVERIFY(matrixMenu.contains(action("mLoadMatrixCsv")->text()));
+        QVERIFY(matrixMenu.contains(action("mSaveMatrixCsv")->text()));
+        QVERIFY(
+            testing_support::contextMenuTexts(window->log()).contains(action("mSaveLog")->text()));
         QVERIFY(window->matrix()->actions().contains(action("mLoadMatrixCsv")));
         QVERIFY(window->matrix()->actions().contains(action("mSaveMatrixCsv")));
         QVERIFY(window->log()->actions().contains(action("mSaveLog")));
         QCOMPARE(action("mLoadMatrixCsv")->text(), QStringLiteral("Загрузить матрицу из CSV…"));
         QCOMPARE(action("mSaveMatrixCsv")->text(), QStringLiteral("Сохранить матрицу в CSV…"));
         QCOMPARE(action("mSaveLog")->text(), QStringLiteral("Сохранить журнал…"));
+    }
+
+    // Our commands come after Qt's own, which the log keeps.
+    void logMenuKeepsQtsCommands()
+    {
+        window->log()->setLines({QStringLiteral("Ход выполнения"), QStringLiteral("    ")});
+        const QStringList menu = testing_support::contextMenuTexts(window->log());
+        const auto copy = menu.indexOf(QStringLiteral("Копировать"));
+        const auto selectAll = menu.indexOf(QStringLiteral("Выделить всё"));
+        const auto save = menu.indexOf(action("mSaveLog")->text());
+        const QByteArray shown = menu.join(QLatin1Char('|')).toUtf8();
+        QVERIFY2(copy >= 0 && selectAll > copy && save > selectAll, shown.constData());
+        QVERIFY2(menu.mid(selectAll, save - selectAll).contains(QStringLiteral("-")),
+                 shown.constData());
     }
 
     void loadSetsTheCountTheCellsAndTheCoefficients_data()
