@@ -119,6 +119,9 @@ private slots:
             << QByteArray("В1;В2;В3;К\n0;4;;7\n4;0;-2;\n;9;0;1\n") << QStringList{"7", "", "1"};
         QTest::newRow("without") << QByteArray("0,4,\n4,0,-2\n,9,0\n")
                                  << QStringList{"1", "1", "1"};
+        // Not a column of empty coefficients, which would make every median 0.
+        QTest::newRow("a separator ending every line")
+            << QByteArray("0;4;;\n4;0;-2;\n;9;0;\n") << QStringList{"1", "1", "1"};
     }
     void loadSetsTheCountTheCellsAndTheCoefficients()
     {
@@ -177,7 +180,8 @@ private slots:
         FileDialog::setNextAnswer(path("saved.csv"));
         action("mSaveMatrixCsv")->trigger();
         QCOMPARE(readAll(path("saved.csv")),
-                 QByteArray("В1;В2;В3;Коэфф-ты\r\n0;12;;1\r\n;0;;1\r\n-4;;0;9\r\n"));
+                 QByteArray("\xEF\xBB\xBF"
+                            "В1;В2;В3;Коэфф-ты\r\n0;12;;1\r\n;0;;1\r\n-4;;0;9\r\n"));
 
         window->vertexCount()->setValue(5);
         window->matrix()->setCell(2, 1, QStringLiteral("1"));
