@@ -145,8 +145,8 @@ const Bad bads[] = {
     // Line numbers are those of the file, blank lines and lone CRs counted.
     {"AfterABlankLine", "\n0;1\nx;0\n", 3, 1, "«x»"},
     {"AfterCarriageReturns", "0;1\r1;abc\r", 2, 2, "«abc»"},
-    {"TrailingSeparatorOnSomeLines", "0;5;\n1;0\n", 2, 3, "2 столбцов"},
-    {"ValuesAfterAnEmptyColumn", "0;5;;7\n1;0;;8\n", 1, 0, "4 столбцов при 2"},
+    {"TrailingSeparatorOnSomeLines", "0;5;\n1;0\n", 2, 3, "2 столбца,"},
+    {"ValuesAfterAnEmptyColumn", "0;5;;7\n1;0;;8\n", 1, 0, "4 столбца при 2 строках"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, CsvRefuses, testing::ValuesIn(bads),
