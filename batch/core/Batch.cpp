@@ -9,6 +9,7 @@
 #include "petri/core/DmManager.h"
 #include "petri/core/NetAnalysis.h"
 #include "petri/core/Pnml.h"
+#include "petri/core/WhyClosed.h"
 #include "platform/core/Error.h"
 #include "platform/core/IntText.h"
 
@@ -94,7 +95,7 @@ CountOption readCountOption(const std::vector<std::string>& args, std::size_t& k
     return count;
 }
 
-int runOne(const std::string& file, Io& io, int sweeps)
+int runOne(const std::string& file, Io& io, int sweeps, bool explain)
 {
     const LoadedDescription loaded = loadDescriptionFile(file);
     if (!loaded.ok()) {
@@ -121,6 +122,9 @@ int runOne(const std::string& file, Io& io, int sweeps)
                << "\n";
     if (view.noneOpen)
         io.out << "Открытых переходов больше нет.\n";
+    if (explain)
+        for (int t = 0; t < net.PerCount; ++t)
+            io.out << "Переход " << t + 1 << ": " << petri::explainTransition(net, t) << "\n";
     return AllWell;
 }
 
@@ -128,9 +132,12 @@ int run(const std::vector<std::string>& args, Io& io)
 {
     std::vector<std::string> files;
     int sweeps = DefaultSweeps;
+    bool explain = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const CountOption count = readCountOption(args, k, "--sweeps", 0);
-        if (count.given) {
+        if (args[k] == "--explain") {
+            explain = true;
+        } else if (count.given) {
             if (!count.value)
                 return usageError(io, count.missing ? "после --sweeps нужно число проходов"
                                                     : "число проходов «" + count.text +
@@ -144,8 +151,9 @@ int run(const std::vector<std::string>& args, Io& io)
     }
     if (files.empty())
         return usageError(io, "run: не указан файл описания");
-    return forEachFile(
-        files, io, [sweeps](const std::string& file, Io& io) { return runOne(file, io, sweeps); });
+    return forEachFile(files, io, [sweeps, explain](const std::string& file, Io& io) {
+        return runOne(file, io, sweeps, explain);
+    });
 }
 
 int convert(const std::vector<std::string>& args, Io& io)
@@ -362,10 +370,11 @@ int analyse(const std::vector<std::string>& args, Io& io)
 }
 
 const Subcommand table[] = {
-    {"run", "ФАЙЛ... [--sweeps N]",
+    {"run", "ФАЙЛ... [--sweeps N] [--explain]",
      "строит сеть по каждому описанию, как «Создать из описания», выполняет N проходов "
      "(по умолчанию 1000) или проходит, пока есть открытые переходы, и печатает разметку и "
-     "число срабатываний каждого перехода",
+     "число срабатываний каждого перехода (--explain — ещё и почему каждый переход открыт "
+     "или закрыт в конечной разметке: «Переход 2: Закрыт: в P2 1 фишка, нужно 3»)",
      run},
     {"convert", "ФАЙЛ --to pnml|dbr",
      "переводит описание сети в PNML (--to pnml) или сеть PNML в описание (--to dbr) и "

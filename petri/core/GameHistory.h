@@ -1,0 +1,152 @@
+#pragma once
+// The history of the token game. Data flow: the panel reports every change of
+// the net's state as it happens (a firing, a jump to a given marking, a reset)
+// and the history keeps one row per change, numbered on from step 0, the net
+// as built. A firing row keeps only its transition: the marking and firing
+// counts after any row are rebuilt from the nearest checkpoint before it (a
+// full copy taken every CheckpointEvery firings and at every other row) by
+// firing the rows between them on a copy of the net, with the model's own
+// RunPer. So recording costs a firing next to nothing, and going to any row
+// costs at most CheckpointEvery firings.
+//
+// Going back moves the position only; a change recorded after that drops the
+// rows after the position, as an undo stack does. The oldest rows go once more
+// than Capacity are kept (whole checkpoint spans at a time), or when the
+// checkpoints would hold more than CheckpointBudget numbers.
+
+#include "petri/core/DmManager.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace petri {
+
+class GameHistory
+{
+public:
+    static constexpr std::int64_t Capacity = 1'000'000;
+    static constexpr std::int64_t CheckpointEvery = 64;
+    static constexpr std::size_t CheckpointBudget = std::size_t(16) << 20;
+
+    enum class Kind : std::uint8_t
+    {
+        Build,  // the net as "Создать из описания" made it
+        Firing, // one transition fired, whatever command fired it
+        Jump,   // a marking put into the net ("Перейти к этой разметке")
+        Reset,  // "Начальное состояние"
+    };
+
+    struct State
+    {
+        std::vector<std::int32_t> tokens; // per place
+        std::vector<std::int32_t> counts; // firings per transition
+        bool operator==(const State&) const = default;
+    };
+
+    GameHistory();
+    ~GameHistory();
+    GameHistory(const GameHistory&) = delete;
+    GameHistory& operator=(const GameHistory&) = delete;
+
+    // A new net: the history holds only step 0, the net as it is now.
+    void start(const DmManager& net);
+    // No net: no rows.
+    void clear();
+    bool empty() const { return m_rows.empty(); }
+
+    // Right after net.RunPer(t).
+    void recordFiring(const DmManager& net, int t)
+    {
+        if (m_position != m_last) [[unlikely]]
+            dropAfterPosition();
+        m_rows.push_back(t);
+        m_position = ++m_last;
+        if (++m_sinceCheckpoint >= CheckpointEvery) [[unlikely]]
+            checkpoint(net);
+    }
+    // Right after the net's marking was set, or reset.
+    void recordJump(const DmManager& net) { recordWhole(net, JumpRow); }
+    void recordReset(const DmManager& net) { recordWhole(net, ResetRow); }
+
+    // Steps kept: firstStep() to lastStep(); position() is the one the net is at.
+    std::int64_t firstStep() const { return m_first; }
+    std::int64_t lastStep() const { return m_last; }
+    std::int64_t position() const { return m_position; }
+    std::int64_t size() const { return m_last - m_first + 1; }
+    bool contains(std::int64_t step) const { return !empty() && step >= m_first && step <= m_last; }
+    int placeCount() const;
+    int transitionCount() const;
+
+    Kind kind(std::int64_t step) const;
+    int transition(std::int64_t step) const; // -1 unless a firing
+    // The marking and counts after the step.
+    State stateAt(std::int64_t step) const;
+    // For a firing, the other transitions open before it and closed after it
+    // (empty for any other row, and for the first kept one: what came before
+    // it is gone).
+    std::vector<int> disabledAt(std::int64_t step) const;
+
+    bool canStepBack() const { return !empty() && m_position > m_first; }
+    bool canStepForward() const { return !empty() && m_position < m_last; }
+    // Moves the position to the step and gives its state, which the caller
+    // puts into the net.
+    State goTo(std::int64_t step);
+
+    // Walks the rows first to last, rebuilding each state once:
+    // f(step, kind, transition, net), net holding the marking and counts after
+    // the row.
+    template <class F> void forEachRow(F&& f) const;
+
+private:
+    static constexpr std::int32_t BuildRow = -1, JumpRow = -2, ResetRow = -3;
+
+    struct Checkpoint
+    {
+        std::int64_t step;
+        State state;
+    };
+
+    void recordWhole(const DmManager& net, std::int32_t row);
+    void dropAfterPosition();
+    void checkpoint(const DmManager& net);
+    void trim();
+    std::size_t checkpointAtOrBefore(std::int64_t step) const;
+    std::int32_t rowAt(std::int64_t step) const { return m_rows[std::size_t(step - m_first)]; }
+    void load(const State& state) const;
+    void rebuild(std::int64_t step) const; // the scratch net after the step
+    State scratchState() const;
+
+    // The net's arcs, without a view: states are rebuilt on it.
+    std::unique_ptr<DmManager> m_scratch;
+    std::deque<std::int32_t> m_rows; // a transition, or one of the row codes above
+    std::deque<Checkpoint> m_checkpoints;
+    std::int64_t m_first = 0, m_last = -1, m_position = -1;
+    std::int64_t m_sinceCheckpoint = 0;
+    std::size_t m_checkpointInts = 0;
+};
+
+template <class F> void GameHistory::forEachRow(F&& f) const
+{
+    if (empty())
+        return;
+    load(m_checkpoints.front().state);
+    for (std::int64_t step = m_first; step <= m_last; ++step) {
+        const std::int32_t row = rowAt(step);
+        if (step == m_first) {
+            // the first row is always a checkpoint, loaded above
+        } else if (row >= 0) {
+            m_scratch->RunPer(row);
+        } else {
+            load(m_checkpoints[checkpointAtOrBefore(step)].state);
+        }
+        const Kind k = row >= 0          ? Kind::Firing
+                       : row == JumpRow  ? Kind::Jump
+                       : row == ResetRow ? Kind::Reset
+                                         : Kind::Build;
+        f(step, k, row >= 0 ? int(row) : -1, static_cast<const DmManager&>(*m_scratch));
+    }
+}
+
+} // namespace petri
