@@ -8,6 +8,7 @@
 namespace petri {
 
 GameHistory::GameHistory() = default;
+GameHistory::GameHistory(Limits limits) : m_limits(limits) {}
 GameHistory::~GameHistory() = default;
 
 void GameHistory::start(const DmManager& net)
@@ -84,8 +85,8 @@ void GameHistory::trim()
     // The first kept row must stay a checkpoint, so whole spans go at once.
     while (m_checkpoints.size() >= 2) {
         const std::int64_t next = m_checkpoints[1].step;
-        const bool tooMany = m_last - next + 1 >= Capacity;
-        const bool tooBig = m_checkpointInts > CheckpointBudget;
+        const bool tooMany = m_last - next + 1 >= m_limits.capacity;
+        const bool tooBig = m_checkpointInts > m_limits.checkpointBudget;
         if (!tooMany && !tooBig)
             break;
         m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(next - m_first));

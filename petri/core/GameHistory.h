@@ -11,8 +11,10 @@
 //
 // Going back moves the position only; a change recorded after that drops the
 // rows after the position, as an undo stack does. The oldest rows go once more
-// than Capacity are kept (whole checkpoint spans at a time), or when the
-// checkpoints would hold more than CheckpointBudget numbers.
+// than the capacity are kept (whole checkpoint spans at a time), or when the
+// checkpoints would hold more numbers than their budget: only a long series of
+// jumps on a large net gets near it, since firings take a checkpoint only
+// every CheckpointEvery rows.
 
 #include "petri/core/DmManager.h"
 
@@ -26,9 +28,15 @@ namespace petri {
 class GameHistory
 {
 public:
-    static constexpr std::int64_t Capacity = 1'000'000;
-    static constexpr std::int64_t CheckpointEvery = 64;
-    static constexpr std::size_t CheckpointBudget = std::size_t(16) << 20;
+    static constexpr std::int64_t Capacity = 1'000'000;       // rows kept at least
+    static constexpr std::int64_t CheckpointEvery = 64;       // firings between checkpoints
+    static constexpr std::size_t CheckpointBudget = 16 << 20; // numbers, 64 MiB
+
+    struct Limits
+    {
+        std::int64_t capacity = Capacity;
+        std::size_t checkpointBudget = CheckpointBudget;
+    };
 
     enum class Kind : std::uint8_t
     {
@@ -46,6 +54,7 @@ public:
     };
 
     GameHistory();
+    explicit GameHistory(Limits limits);
     ~GameHistory();
     GameHistory(const GameHistory&) = delete;
     GameHistory& operator=(const GameHistory&) = delete;
@@ -78,6 +87,9 @@ public:
     bool contains(std::int64_t step) const { return !empty() && step >= m_first && step <= m_last; }
     int placeCount() const;
     int transitionCount() const;
+    const Limits& limits() const { return m_limits; }
+    // The numbers (tokens and counts) the checkpoints hold.
+    std::size_t checkpointNumbers() const { return m_checkpointInts; }
 
     Kind kind(std::int64_t step) const;
     int transition(std::int64_t step) const; // -1 unless a firing
@@ -118,6 +130,7 @@ private:
     void rebuild(std::int64_t step) const; // the scratch net after the step
     State scratchState() const;
 
+    Limits m_limits;
     // The net's arcs, without a view: states are rebuilt on it.
     std::unique_ptr<DmManager> m_scratch;
     std::deque<std::int32_t> m_rows; // a transition, or one of the row codes above
