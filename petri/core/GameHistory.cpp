@@ -11,24 +11,32 @@ GameHistory::GameHistory() = default;
 GameHistory::GameHistory(Limits limits) : m_limits(limits) {}
 GameHistory::~GameHistory() = default;
 
+namespace {
+
+constexpr std::size_t FirstRing = 4096;
+
+} // namespace
+
 void GameHistory::start(const DmManager& net)
 {
     clear();
     m_scratch = std::make_unique<DmManager>(net);
     m_scratch->setView(nullptr);
-    m_rows.push_back(BuildRow);
-    m_first = m_last = m_position = 0;
+    m_first = 0;
+    append(BuildRow);
     checkpoint(net);
 }
 
 void GameHistory::clear()
 {
     m_scratch.reset();
-    m_rows.clear();
+    m_ring.clear();
+    m_mask = 0;
+    closeRoom();
     m_checkpoints.clear();
+    m_spare.clear();
     m_first = 0;
     m_last = m_position = -1;
-    m_sinceCheckpoint = 0;
     m_checkpointInts = 0;
 }
 
@@ -44,40 +52,97 @@ int GameHistory::transitionCount() const
 
 void GameHistory::recordWhole(const DmManager& net, std::int32_t row)
 {
+    sync();
+    closeRoom();
     if (empty())
         return;
     if (m_position != m_last)
         dropAfterPosition();
-    m_rows.push_back(row);
-    m_position = ++m_last;
+    append(row);
     checkpoint(net);
+}
+
+void GameHistory::recordFiringSlowly(const DmManager& net, int t)
+{
+    sync();
+    closeRoom();
+    if (empty())
+        return;
+    if (m_position != m_last)
+        dropAfterPosition();
+    append(t);
+    if (m_last - m_checkpoints.back().step >= CheckpointEvery)
+        checkpoint(net);
+    else
+        openRoom();
+}
+
+void GameHistory::append(std::int32_t row)
+{
+    const std::size_t rows = std::size_t(m_last - m_first + 1);
+    if (rows == m_ring.size()) {
+        // A larger ring, each kept row at its step's place in it.
+        std::vector<std::int32_t> larger(std::max(FirstRing, 2 * m_ring.size()));
+        const std::size_t mask = larger.size() - 1;
+        for (std::int64_t step = m_first; step <= m_last; ++step)
+            larger[std::size_t(step) & mask] = rowAt(step);
+        m_ring = std::move(larger);
+        m_mask = mask;
+    }
+    m_position = ++m_last;
+    m_ring[std::size_t(m_last) & m_mask] = row;
+}
+
+void GameHistory::openRoom()
+{
+    // Only at the end of the rows, up to the firing before the next checkpoint,
+    // within the ring's free slots and not across its end.
+    if (m_position != m_last)
+        return;
+    const std::int64_t free = std::int64_t(m_ring.size()) - (m_last - m_first + 1);
+    const std::int64_t untilCheckpoint = CheckpointEvery - 1 - (m_last - m_checkpoints.back().step);
+    const std::size_t slot = std::size_t(m_last + 1) & m_mask;
+    const std::int64_t beforeEnd = std::int64_t(m_ring.size() - slot);
+    const std::int64_t room = std::min({free, untilCheckpoint, beforeEnd});
+    if (room <= 0)
+        return;
+    m_writeStart = m_write = m_ring.data() + slot;
+    m_writeEnd = m_write + room;
 }
 
 void GameHistory::dropAfterPosition()
 {
-    while (m_last > m_position) {
-        m_rows.pop_back();
-        --m_last;
-    }
+    m_last = m_position;
     while (m_checkpoints.back().step > m_position) {
-        m_checkpointInts -=
-            m_checkpoints.back().state.tokens.size() + m_checkpoints.back().state.counts.size();
+        release(std::move(m_checkpoints.back().state));
         m_checkpoints.pop_back();
     }
-    m_sinceCheckpoint = m_position - m_checkpoints.back().step;
 }
 
 void GameHistory::checkpoint(const DmManager& net)
 {
+    // A state given back earlier keeps its storage: a run takes a checkpoint
+    // every CheckpointEvery firings and should not allocate for it.
     Checkpoint point{m_last, {}};
-    point.state.tokens.reserve(net.Poses.size());
-    for (const DmPos& pos : net.Poses)
-        point.state.tokens.push_back(pos.Tokens);
-    point.state.counts = net.RunCounts;
+    if (!m_spare.empty()) {
+        point.state = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    point.state.tokens.resize(net.Poses.size());
+    for (std::size_t p = 0; p < net.Poses.size(); ++p)
+        point.state.tokens[p] = net.Poses[p].Tokens;
+    point.state.counts.assign(net.RunCounts.begin(), net.RunCounts.end());
     m_checkpointInts += point.state.tokens.size() + point.state.counts.size();
     m_checkpoints.push_back(std::move(point));
-    m_sinceCheckpoint = 0;
     trim();
+    openRoom();
+}
+
+void GameHistory::release(State&& state)
+{
+    m_checkpointInts -= state.tokens.size() + state.counts.size();
+    if (m_spare.size() < 4)
+        m_spare.push_back(std::move(state));
 }
 
 void GameHistory::trim()
@@ -89,9 +154,7 @@ void GameHistory::trim()
         const bool tooBig = m_checkpointInts > m_limits.checkpointBudget;
         if (!tooMany && !tooBig)
             break;
-        m_rows.erase(m_rows.begin(), m_rows.begin() + std::ptrdiff_t(next - m_first));
-        m_checkpointInts -=
-            m_checkpoints.front().state.tokens.size() + m_checkpoints.front().state.counts.size();
+        release(std::move(m_checkpoints.front().state));
         m_checkpoints.pop_front();
         m_first = next;
     }
@@ -108,6 +171,7 @@ std::size_t GameHistory::checkpointAtOrBefore(std::int64_t step) const
 
 GameHistory::Kind GameHistory::kind(std::int64_t step) const
 {
+    sync();
     assert(contains(step));
     const std::int32_t row = rowAt(step);
     if (row >= 0)
@@ -117,6 +181,7 @@ GameHistory::Kind GameHistory::kind(std::int64_t step) const
 
 int GameHistory::transition(std::int64_t step) const
 {
+    sync();
     assert(contains(step));
     const std::int32_t row = rowAt(step);
     return row >= 0 ? int(row) : -1;
@@ -141,6 +206,7 @@ GameHistory::State GameHistory::scratchState() const
 
 void GameHistory::rebuild(std::int64_t step) const
 {
+    sync();
     assert(contains(step));
     const Checkpoint& point = m_checkpoints[checkpointAtOrBefore(step)];
     load(point.state);
@@ -157,6 +223,7 @@ GameHistory::State GameHistory::stateAt(std::int64_t step) const
 
 std::vector<int> GameHistory::disabledAt(std::int64_t step) const
 {
+    sync();
     if (!contains(step) || step == m_first || rowAt(step) < 0)
         return {};
     rebuild(step - 1);
@@ -165,8 +232,11 @@ std::vector<int> GameHistory::disabledAt(std::int64_t step) const
 
 GameHistory::State GameHistory::goTo(std::int64_t step)
 {
+    sync();
     assert(contains(step));
     m_position = step;
+    // The next firing drops the rows after it, which only the slow path does.
+    closeRoom();
     return stateAt(step);
 }
 

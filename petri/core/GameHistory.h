@@ -6,8 +6,8 @@
 // counts after any row are rebuilt from the nearest checkpoint before it (a
 // full copy taken every CheckpointEvery firings and at every other row) by
 // firing the rows between them on a copy of the net, with the model's own
-// RunPer. So recording costs a firing next to nothing, and going to any row
-// costs at most CheckpointEvery firings.
+// RunPer. So recording costs a firing one number in a ring, and going to any
+// row costs at most CheckpointEvery firings.
 //
 // Going back moves the position only; a change recorded after that drops the
 // rows after the position, as an undo stack does. The oldest rows go once more
@@ -63,17 +63,19 @@ public:
     void start(const DmManager& net);
     // No net: no rows.
     void clear();
-    bool empty() const { return m_rows.empty(); }
+    bool empty() const { return m_last < m_first; }
 
-    // Right after net.RunPer(t).
+    // Right after net.RunPer(t). A run calls this for every firing, so the
+    // usual case is one store into the ring: [m_write, m_writeEnd) is the room
+    // for firings that need nothing else (no rows to drop, no checkpoint due,
+    // no end of the ring), and the steps catch up with it in sync().
     void recordFiring(const DmManager& net, int t)
     {
-        if (m_position != m_last) [[unlikely]]
-            dropAfterPosition();
-        m_rows.push_back(t);
-        m_position = ++m_last;
-        if (++m_sinceCheckpoint >= CheckpointEvery) [[unlikely]]
-            checkpoint(net);
+        if (m_write == m_writeEnd) [[unlikely]] {
+            recordFiringSlowly(net, t);
+            return;
+        }
+        *m_write++ = t;
     }
     // Right after the net's marking was set, or reset.
     void recordJump(const DmManager& net) { recordWhole(net, JumpRow); }
@@ -81,10 +83,13 @@ public:
 
     // Steps kept: firstStep() to lastStep(); position() is the one the net is at.
     std::int64_t firstStep() const { return m_first; }
-    std::int64_t lastStep() const { return m_last; }
-    std::int64_t position() const { return m_position; }
-    std::int64_t size() const { return m_last - m_first + 1; }
-    bool contains(std::int64_t step) const { return !empty() && step >= m_first && step <= m_last; }
+    std::int64_t lastStep() const { return sync(), m_last; }
+    std::int64_t position() const { return sync(), m_position; }
+    std::int64_t size() const { return sync(), m_last - m_first + 1; }
+    bool contains(std::int64_t step) const
+    {
+        return sync(), !empty() && step >= m_first && step <= m_last;
+    }
     int placeCount() const;
     int transitionCount() const;
     const Limits& limits() const { return m_limits; }
@@ -100,8 +105,8 @@ public:
     // it is gone).
     std::vector<int> disabledAt(std::int64_t step) const;
 
-    bool canStepBack() const { return !empty() && m_position > m_first; }
-    bool canStepForward() const { return !empty() && m_position < m_last; }
+    bool canStepBack() const { return sync(), !empty() && m_position > m_first; }
+    bool canStepForward() const { return sync(), !empty() && m_position < m_last; }
     // Moves the position to the step and gives its state, which the caller
     // puts into the net.
     State goTo(std::int64_t step);
@@ -121,11 +126,25 @@ private:
     };
 
     void recordWhole(const DmManager& net, std::int32_t row);
+    void recordFiringSlowly(const DmManager& net, int t);
+    void append(std::int32_t row);
+    void openRoom();
+    void closeRoom() { m_write = m_writeEnd = m_writeStart = nullptr; }
+    // The firings written on the fast path become steps.
+    void sync() const
+    {
+        if (m_write != m_writeStart) {
+            m_last += m_write - m_writeStart;
+            m_position = m_last;
+            m_writeStart = m_write;
+        }
+    }
     void dropAfterPosition();
     void checkpoint(const DmManager& net);
+    void release(State&& state);
     void trim();
     std::size_t checkpointAtOrBefore(std::int64_t step) const;
-    std::int32_t rowAt(std::int64_t step) const { return m_rows[std::size_t(step - m_first)]; }
+    std::int32_t rowAt(std::int64_t step) const { return m_ring[std::size_t(step) & m_mask]; }
     void load(const State& state) const;
     void rebuild(std::int64_t step) const; // the scratch net after the step
     State scratchState() const;
@@ -133,15 +152,24 @@ private:
     Limits m_limits;
     // The net's arcs, without a view: states are rebuilt on it.
     std::unique_ptr<DmManager> m_scratch;
-    std::deque<std::int32_t> m_rows; // a transition, or one of the row codes above
+    // Row of step s at s & m_mask: a transition, or one of the row codes above.
+    // It doubles as the rows grow, up to room for the capacity and two
+    // checkpoint spans (rows go only when a checkpoint is taken).
+    std::vector<std::int32_t> m_ring;
+    std::size_t m_mask = 0;
+    mutable std::int32_t* m_writeStart = nullptr; // the room's first slot not yet a step
+    std::int32_t* m_write = nullptr;
+    std::int32_t* m_writeEnd = nullptr;
     std::deque<Checkpoint> m_checkpoints;
-    std::int64_t m_first = 0, m_last = -1, m_position = -1;
-    std::int64_t m_sinceCheckpoint = 0;
+    std::vector<State> m_spare; // storage of checkpoints gone, for the next ones
+    std::int64_t m_first = 0;
+    mutable std::int64_t m_last = -1, m_position = -1; // steps; see sync()
     std::size_t m_checkpointInts = 0;
 };
 
 template <class F> void GameHistory::forEachRow(F&& f) const
 {
+    sync();
     if (empty())
         return;
     load(m_checkpoints.front().state);

@@ -197,7 +197,8 @@ TraceRead readCsv(const std::vector<std::string_view>& all, std::size_t headerLi
             eventColumn = int(c);
         else if (name == "переход")
             numberColumn = int(c);
-        else if (name == "P" + std::to_string(placeColumns.size() + 1))
+        else if (name.size() > 1 && name[0] == 'P' &&
+                 name.substr(1) == std::to_string(placeColumns.size() + 1))
             placeColumns.push_back(int(c));
     }
     if (eventColumn < 0) {
