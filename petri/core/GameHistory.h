@@ -29,7 +29,7 @@ class GameHistory
 {
 public:
     static constexpr std::int64_t Capacity = 1'000'000;       // rows kept at least
-    static constexpr std::int64_t CheckpointEvery = 64;       // firings between checkpoints
+    static constexpr std::int64_t CheckpointEvery = 256;      // firings between checkpoints
     static constexpr std::size_t CheckpointBudget = 16 << 20; // numbers, 64 MiB
 
     struct Limits

@@ -197,6 +197,7 @@ TEST(GameHistory, StepsGiveBackTheSameStateByteForByteAfterRandomCommands)
         {2, 2, {0, 1, 1, 0}, {INT32_MAX, 0, 0, 2}, {INT32_MAX, 1}},
     };
     testing_support::SplitMix random(424242);
+    bool trimmed = false;
     for (const NetDescription& description : nets) {
         Game game(description, GameHistory::Limits{300, GameHistory::CheckpointBudget});
         GameHistory& h = game.history;
@@ -319,7 +320,9 @@ TEST(GameHistory, StepsGiveBackTheSameStateByteForByteAfterRandomCommands)
             EXPECT_TRUE(sameBytes(state, after[std::size_t(step)])) << "step " << step;
         });
         EXPECT_EQ(walked, h.lastStep() + 1);
+        trimmed = trimmed || h.firstStep() > 0;
     }
+    EXPECT_TRUE(trimmed) << "the oldest rows went at least once";
 }
 
 } // namespace
