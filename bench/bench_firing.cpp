@@ -53,8 +53,7 @@ public:
         : m_net(net), m_history(history), m_open(std::size_t(net.PerCount)),
           m_dirty(std::size_t(net.PerCount)), m_counts(std::size_t(net.PerCount)),
           m_marks(std::size_t(net.PosCount))
-    {
-    }
+    {}
     void setPerOpen(int t, bool open) override
     {
         m_open[std::size_t(t)] = open;
@@ -167,9 +166,9 @@ void BM_History_StepBackThroughAllRows(benchmark::State& state)
         while (h.history.canStepBack())
             benchmark::DoNotOptimize(h.history.goTo(h.history.position() - 1));
     }
-    state.counters["per step"] = benchmark::Counter(
-        double(state.iterations()) * double(LongHistory::Rows),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per step"] =
+        benchmark::Counter(double(state.iterations()) * double(LongHistory::Rows),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_History_StepBackThroughAllRows)->Unit(benchmark::kMillisecond);
 
