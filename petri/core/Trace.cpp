@@ -174,12 +174,15 @@ std::string lineError(std::size_t line, const std::string& what)
 
 std::string quoted(std::string_view text)
 {
-    // Long junk is cut so the message stays a line.
+    // Long junk is cut so the message stays a line, never inside a UTF-8
+    // character.
     constexpr std::size_t Shown = 40;
-    std::string shown(text.substr(0, Shown));
-    if (text.size() > Shown)
-        shown += "…";
-    return "«" + shown + "»";
+    if (text.size() <= Shown)
+        return "«" + std::string(text) + "»";
+    std::size_t cut = Shown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "«" + std::string(text.substr(0, cut)) + "…»";
 }
 
 TraceRead readCsv(const std::vector<std::string_view>& all, std::size_t headerLine, char separator)

@@ -193,6 +193,9 @@ const RefusalCase refusalCases[] = {
     {"a_plus_sign", "+3", "строка 1: «+3» — не номер перехода"},
     {"long_junk_is_cut", std::string(50, 'x'),
      "строка 1: «" + std::string(40, 'x') + "…» — не номер перехода"},
+    // 39 bytes of "x", then "ж" across the cut: the whole letter goes.
+    {"cut_between_characters", std::string(39, 'x') + "жжж",
+     "строка 1: «" + std::string(39, 'x') + "…» — не номер перехода"},
     {"text_row_with_a_bad_count", "3\tПерейти к этой разметке\t1 x",
      "строка 1: «x» — не число фишек"},
     {"text_row_count_above_32_bits", "3\tПерейти к этой разметке\t2147483648",
