@@ -21,6 +21,7 @@
 #include "petri/core/RandomPlay.h"
 #include "petri/core/Trace.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
@@ -30,7 +31,6 @@
 #include <memory>
 #include <vector>
 
-class QAction;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -77,6 +77,8 @@ public:
     // The window is closing: a continuous run ends after its current sweep.
     void endRun() { m_closing = true; }
     bool isRunning() const { return m_running; }
+    // "Задержка" is ticked: a continuous run shows every sweep.
+    bool holding() const { return m_controls.mNetHold && m_controls.mNetHold->isChecked(); }
 
     DmManager* net() const { return m_net.get(); }
     const std::vector<QLabel*>& perLabels() const { return PerLabels; }

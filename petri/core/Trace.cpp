@@ -1,7 +1,7 @@
 #include "petri/core/Trace.h"
 
-#include "petri/core/RussianPlural.h"
 #include "petri/core/WhyClosed.h"
+#include "platform/core/Text.h"
 
 #include <charconv>
 #include <optional>
@@ -255,11 +255,11 @@ TraceRead readCsv(const std::vector<std::string_view>& all, std::size_t headerLi
 std::string historyText(const GameHistory& history)
 {
     const int places = history.placeCount(), transitions = history.transitionCount();
-    std::string text = "# Korvala: история сети Петри, " + std::to_string(places) + " " +
-                       std::string(russianPlural(places, "позиция", "позиции", "позиций")) + ", " +
-                       std::to_string(transitions) + " " +
-                       std::string(russianPlural(transitions, "переход", "перехода", "переходов")) +
-                       "\n# шаг, событие, разметка после него, какие переходы он закрыл\n";
+    std::string text =
+        "# Korvala: история сети Петри, " +
+        platform::counted(std::uint64_t(places), "позиция", "позиции", "позиций") + ", " +
+        platform::counted(std::uint64_t(transitions), "переход", "перехода", "переходов") +
+        "\n# шаг, событие, разметка после него, какие переходы он закрыл\n";
     walkHistory(history, [&](std::int64_t step, Kind kind, int t,
                              const std::vector<std::int32_t>& tokens,
                              const std::vector<int>& closed) {
@@ -368,11 +368,10 @@ ReplayResult replayTrace(const DmManager& net, const Trace& trace, const ReplayA
         case Kind::Jump:
             if (step.tokens.size() != std::size_t(net.PosCount)) {
                 result.why =
-                    at + "разметка на " + std::to_string(step.tokens.size()) + " " +
-                    std::string(russianPlural(std::int64_t(step.tokens.size()), "позицию",
-                                              "позиции", "позиций")) +
-                    ", а в сети " + std::to_string(net.PosCount) + " " +
-                    std::string(russianPlural(net.PosCount, "позиция", "позиции", "позиций"));
+                    at + "разметка на " +
+                    platform::counted(step.tokens.size(), "позицию", "позиции", "позиций") +
+                    ", а в сети " +
+                    platform::counted(std::uint64_t(net.PosCount), "позиция", "позиции", "позиций");
                 return result;
             }
             actions.jump(step.tokens);

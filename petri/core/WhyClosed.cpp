@@ -1,6 +1,6 @@
 #include "petri/core/WhyClosed.h"
 
-#include "petri/core/RussianPlural.h"
+#include "platform/core/Text.h"
 #include "platform/core/Wrap32.h"
 
 #include <cassert>
@@ -12,8 +12,10 @@ namespace {
 
 std::string tokensIn(int place, std::int32_t tokens)
 {
+    // A count below zero takes the noun's form of its size: "-1 фишка".
+    const std::uint64_t size = tokens < 0 ? 0u - std::uint64_t(std::int64_t(tokens)) : tokens;
     return "в P" + std::to_string(place + 1) + " " + std::to_string(tokens) + " " +
-           std::string(russianPlural(tokens, "фишка", "фишки", "фишек"));
+           std::string(platform::plural(size, "фишка", "фишки", "фишек"));
 }
 
 } // namespace

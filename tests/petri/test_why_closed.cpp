@@ -4,7 +4,6 @@
 // transitions and the transitions a firing closes.
 
 #include "petri/core/DmManager.h"
-#include "petri/core/RussianPlural.h"
 #include "petri/core/WhyClosed.h"
 #include "support/SplitMix.h"
 
@@ -132,19 +131,22 @@ TEST(Explain, SeparatorJoinsSeveralReasons)
               "Закрыт: в P1 0 фишек, нужно 1\nЗакрыт: в P2 0 фишек, нужно 1");
 }
 
-TEST(RussianPlural, OneRuleForEveryCount)
+TEST(Explain, TheNounFollowsTheCountAndItsSizeBelowZero)
 {
     const struct
     {
-        std::int64_t n;
+        std::int32_t tokens;
         std::string_view word;
-    } cases[] = {{0, "фишек"},   {1, "фишка"},         {2, "фишки"},         {4, "фишки"},
-                 {5, "фишек"},   {11, "фишек"},        {12, "фишек"},        {14, "фишек"},
-                 {21, "фишка"},  {22, "фишки"},        {25, "фишек"},        {101, "фишка"},
-                 {111, "фишек"}, {112, "фишек"},       {1004, "фишки"},      {-1, "фишка"},
-                 {-3, "фишки"},  {INT32_MIN, "фишек"}, {INT32_MAX, "фишек"}, {INT64_MIN, "фишек"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(petri::russianPlural(c.n, "фишка", "фишки", "фишек"), c.word) << c.n;
+    } cases[] = {{0, "фишек"},    {1, "фишка"},         {2, "фишки"},        {4, "фишки"},
+                 {5, "фишек"},    {11, "фишек"},        {12, "фишек"},       {14, "фишек"},
+                 {21, "фишка"},   {22, "фишки"},        {101, "фишка"},      {111, "фишек"},
+                 {1004, "фишки"}, {-1, "фишка"},        {-3, "фишки"},       {-11, "фишек"},
+                 {-21, "фишка"},  {INT32_MIN, "фишек"}, {INT32_MAX, "фишек"}};
+    for (const auto& c : cases) {
+        const std::string text = petri::reasonText({BlockKind::TooFewTokens, 0, c.tokens, 3});
+        EXPECT_EQ(text, "Закрыт: в P1 " + std::to_string(c.tokens) + " " + std::string(c.word) +
+                            ", нужно 3");
+    }
 }
 
 // Entries and counts drawn mostly from the edges of the rule.
