@@ -247,6 +247,29 @@ private slots:
         QVERIFY(!scheme->history().sampled());
     }
 
+    void plotTakesAJumpAndAResetAfterIt()
+    {
+        build();
+        petri::NetSchemeWindow* scheme = openScheme();
+        panel().runButtons()[0]->click();
+        // "Перейти к этой разметке" as the analysis window's button does it.
+        QVERIFY(panel().setCurrentMarking({0, 0, 1, 54, 0}));
+        const auto& steps = scheme->history().steps();
+        QCOMPARE(steps.size(), std::size_t(3));
+        QCOMPARE(steps.back().firings, std::int64_t(1));
+        QCOMPARE(steps.back().tokens, (std::vector<std::int32_t>{0, 0, 1, 54, 0}));
+        QVERIFY(scheme->history().csv().ends_with("\n2,1,0,0,1,54,0\n"));
+
+        // Counts at 0 already: the reset is told by its marking.
+        build();
+        QVERIFY(panel().setCurrentMarking({9, 9, 9, 9, 9}));
+        QCOMPARE(scheme->history().steps().size(), std::size_t(2));
+        action("mNetBegining")->trigger();
+        QCOMPARE(scheme->history().steps().size(), std::size_t(1));
+        QCOMPARE(scheme->history().steps().back().tokens,
+                 (std::vector<std::int32_t>{2, 5, 5, 6, 0}));
+    }
+
     void savesSvgPngAndCsv()
     {
         QTemporaryDir dir;
