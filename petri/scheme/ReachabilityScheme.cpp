@@ -10,6 +10,20 @@ namespace {
 constexpr double NodeHeight = 24;
 constexpr double CharWidth = 6; // the 9-point digits the view paints, with room
 
+double nodeWidth(const std::string& text)
+{
+    return std::max(36.0, CharWidth * double(text.size()) + 16);
+}
+
+std::vector<char> deadlocks(const ReachabilityGraph& graph)
+{
+    std::vector<char> deadlock(graph.markings.size(), 1);
+    for (const ReachabilityArc& arc : graph.arcs)
+        if (arc.from < deadlock.size())
+            deadlock[arc.from] = 0;
+    return deadlock;
+}
+
 } // namespace
 
 std::string markingTuple(const std::vector<std::int32_t>& marks)
@@ -25,21 +39,15 @@ std::string markingTuple(const std::vector<std::int32_t>& marks)
 }
 
 ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
+    : m_deadlock(deadlocks(graph))
 {
     const std::size_t count = graph.markings.size();
-    m_deadlock.assign(count, 1);
-    for (const ReachabilityArc& arc : graph.arcs)
-        if (arc.from < count)
-            m_deadlock[arc.from] = 0;
-
-    layout::Graph laid;
-    laid.quick = count >= QuickFrom;
     for (std::size_t i = 0; i < count; ++i) {
         layout::SceneNode node;
         node.kind = layout::ItemKind::Vertex;
         node.index = int(i);
         node.text = markingTuple(graph.markings[i]);
-        node.width = std::max(36.0, CharWidth * double(node.text.size()) + 16);
+        node.width = nodeWidth(node.text);
         node.height = NodeHeight;
         node.shape = m_deadlock[i] ? layout::Shape::Box : layout::Shape::Ellipse;
         node.highlighted = i == 0;
@@ -47,7 +55,6 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
         node.accessibleName = std::string("Разметка ").append(std::to_string(i + 1)) + ": " +
                               node.text + (i == 0 ? ", начальная" : "") +
                               (m_deadlock[i] ? ", тупик" : "");
-        laid.nodes.push_back({node.width, node.height, node.shape});
         m_scene.nodes.push_back(std::move(node));
     }
     for (const ReachabilityArc& arc : graph.arcs) {
@@ -58,11 +65,10 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
         edge.to = int(arc.to);
         edge.head = layout::Head::Arrow;
         edge.label = std::to_string(arc.transition);
-        laid.edges.push_back({edge.from, edge.to, edge.label, 0});
         m_scene.edges.push_back(std::move(edge));
     }
 
-    const layout::Result result = layout::computeLayout(laid, "dot");
+    const layout::Result result = layout::computeLayout(layoutGraph(graph), "dot");
     if (result.ok) {
         for (std::size_t i = 0; i < count; ++i)
             m_scene.nodes[i].centre = result.nodes[i].centre;
@@ -73,6 +79,27 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
         m_layoutError = result.error;
         placeOnGrid();
     }
+}
+
+layout::Graph ReachabilityScheme::layoutGraph(const ReachabilityGraph& graph)
+{
+    const std::size_t count = graph.markings.size();
+    const std::vector<char> deadlock = deadlocks(graph);
+    layout::Graph laid;
+    laid.quick = count >= QuickFrom;
+    laid.breadthRanks = true;
+    for (std::size_t i = 0; i < count; ++i)
+        laid.nodes.push_back({nodeWidth(markingTuple(graph.markings[i])), NodeHeight,
+                              deadlock[i] ? layout::Shape::Box : layout::Shape::Ellipse});
+    for (const ReachabilityArc& arc : graph.arcs)
+        if (arc.from < count && arc.to < count)
+            laid.edges.push_back({int(arc.from), int(arc.to), std::to_string(arc.transition), 0});
+    return laid;
+}
+
+std::size_t ReachabilityScheme::layoutWork(const ReachabilityGraph& graph)
+{
+    return layout::dotWork(layoutGraph(graph));
 }
 
 void ReachabilityScheme::placeOnGrid()

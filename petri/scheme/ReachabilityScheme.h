@@ -4,6 +4,7 @@
 // transition's number), laid out by Graphviz (dot, top down). The start
 // marking is highlighted and deadlocks are boxes; every node can be chosen.
 
+#include "layout/Layout.h"
 #include "layout/Scene.h"
 #include "petri/core/NetAnalysis.h"
 
@@ -21,8 +22,18 @@ class ReachabilityScheme
 public:
     // Drawn up to this many markings; larger graphs get no drawing.
     static constexpr std::size_t MarkingLimit = 300;
+    // Nor are graphs of more arcs, or whose arcs pass more ranks than this in
+    // all (layout::dotWork): Graphviz cannot be interrupted, and within both
+    // limits a layout takes at most about 0.15 s, where the 300 markings and
+    // 13,800 arcs of 2 places and 48 transitions took 11 s.
+    static constexpr std::size_t ArcLimit = 2000;
+    static constexpr std::size_t WorkLimit = 5000;
     // From this many markings on, dot searches less and draws straight lines.
     static constexpr std::size_t QuickFrom = 100;
+
+    // What Graphviz is given, and how much work it is for dot.
+    static layout::Graph layoutGraph(const ReachabilityGraph& graph);
+    static std::size_t layoutWork(const ReachabilityGraph& graph);
 
     explicit ReachabilityScheme(const ReachabilityGraph& graph);
 
