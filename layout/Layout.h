@@ -42,11 +42,12 @@ struct Graph
     // straight lines; a graph of a few hundred nodes then takes about a
     // second instead of minutes.
     bool quick = false;
-    // dot: ranks by breadth-first distance from node 0 (then from the next
-    // node not reached), as a reachability graph reads from its start; arcs
-    // back to nearer ranks are turned round, arcs within a rank lie in it.
-    // Without it, ranks follow a depth-first walk, which strings a graph of
-    // a few hundred nodes along hundreds of ranks.
+    // dot: ranks from the breadth-first distance from node 0 (then from the
+    // next node not reached), as a reachability graph reads from its start;
+    // arcs back to nearer ranks are turned round, arcs between nodes of one
+    // distance may lie within a rank. Without it, ranks follow a depth-first
+    // walk, which strings a graph of a few hundred nodes along hundreds of
+    // ranks and makes dot route long arcs through every one of them.
     bool breadthRanks = false;
 };
 
@@ -88,10 +89,10 @@ struct Result
 // any thread may lay out.
 Result computeLayout(const Graph& graph, std::string_view engine);
 
-// How much dot has to lay out at most: the linked nodes, the edges and one
+// About how much dot has to lay out: the linked nodes, the edges and one
 // point for every rank an edge passes without ending there, on the ranking
-// dot starts from (it only shortens edges from there). The time of a layout
-// grows with it, faster than in proportion.
+// dot starts from (from there it only shortens edges in all). The time of a
+// layout grows with it, faster than in proportion.
 std::size_t dotWork(const Graph& graph);
 
 } // namespace layout

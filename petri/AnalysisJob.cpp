@@ -7,25 +7,23 @@
 
 namespace petri {
 
-struct AnalysisJob::Control::State
+// What the job and its run share; the run keeps it alive after the job has
+// let go.
+struct AnalysisJob::Run : AnalysisControl
 {
     std::atomic<bool> stop{false};
-    std::mutex mutex; // guards the two below
-    AnalysisProgress progress;
-    bool fresh = false;
+    mutable std::mutex mutex; // guards the two below
+    mutable AnalysisProgress progress;
+    mutable bool fresh = false;
+
+    const std::atomic<bool>* stopFlag() const override { return &stop; }
+    void report(const AnalysisProgress& latest) const override
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        progress = latest;
+        fresh = true;
+    }
 };
-
-const std::atomic<bool>* AnalysisJob::Control::stopFlag() const
-{
-    return &m_state->stop;
-}
-
-void AnalysisJob::Control::report(const AnalysisProgress& progress) const
-{
-    const std::lock_guard<std::mutex> hold(m_state->mutex);
-    m_state->progress = progress;
-    m_state->fresh = true;
-}
 
 AnalysisJob::AnalysisJob(QObject* parent) : QObject(parent)
 {
@@ -43,26 +41,26 @@ AnalysisJob::~AnalysisJob()
 void AnalysisJob::dropRun()
 {
     m_poll.stop();
-    if (m_state)
-        m_state->stop = true;
-    m_state.reset();
+    if (m_run)
+        m_run->stop = true;
+    m_run.reset();
     m_watcher.reset(); // its pending signals go with it
 }
 
 bool AnalysisJob::isCancelled() const
 {
-    return m_state && m_state->stop.load();
+    return m_run && m_run->stop.load();
 }
 
 void AnalysisJob::cancel()
 {
-    if (m_state)
-        m_state->stop = true;
+    if (m_run)
+        m_run->stop = true;
 }
 
 void AnalysisJob::start(AnalysisRequest request)
 {
-    startWork([request = std::move(request)](const Control& control) {
+    startWork([request = std::move(request)](const AnalysisControl& control) {
         return analyse(request, control);
     });
 }
@@ -70,7 +68,7 @@ void AnalysisJob::start(AnalysisRequest request)
 void AnalysisJob::startWork(Work work)
 {
     dropRun();
-    m_state = std::make_shared<Control::State>();
+    m_run = std::make_shared<Run>();
     // QRunnable::create wants a copyable function: the promise is shared.
     auto promise = std::make_shared<QPromise<AnalysisOutcome>>();
     m_watcher = std::make_unique<QFutureWatcher<AnalysisOutcome>>();
@@ -78,10 +76,10 @@ void AnalysisJob::startWork(Work work)
     promise->start();
     m_watcher->setFuture(promise->future());
     m_poll.start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work), state = m_state] {
+    QThreadPool::globalInstance()->start([promise, work = std::move(work), run = m_run] {
         AnalysisOutcome outcome;
         try {
-            outcome = work(Control(state));
+            outcome = work(*run);
         } catch (const std::bad_alloc&) {
             outcome = {};
             outcome.error = "не хватило памяти";
@@ -99,15 +97,15 @@ void AnalysisJob::startWork(Work work)
 
 void AnalysisJob::pollProgress()
 {
-    if (!m_state)
+    if (!m_run)
         return;
     AnalysisProgress progress;
     {
-        const std::lock_guard<std::mutex> hold(m_state->mutex);
-        if (!m_state->fresh)
+        const std::lock_guard<std::mutex> hold(m_run->mutex);
+        if (!m_run->fresh)
             return;
-        progress = m_state->progress;
-        m_state->fresh = false;
+        progress = m_run->progress;
+        m_run->fresh = false;
     }
     emit progressed(progress);
 }
@@ -123,11 +121,11 @@ void AnalysisJob::deliver()
     // The watcher cannot be deleted inside its own signal.
     m_watcher.release()->deleteLater();
     m_poll.stop();
-    m_state.reset();
+    m_run.reset();
     emit finished(std::move(outcome));
 }
 
-AnalysisOutcome AnalysisJob::analyse(const AnalysisRequest& request, const Control& control)
+AnalysisOutcome AnalysisJob::analyse(const AnalysisRequest& request, const AnalysisControl& control)
 {
     AnalysisOptions options = request.options;
     options.cancel = control.stopFlag();

@@ -43,7 +43,7 @@ enum class Drawing
     TooManyMarkings, // over ReachabilityScheme::MarkingLimit
     TooManyArcs,     // over ReachabilityScheme::ArcLimit
     TooTangled,      // over ReachabilityScheme::WorkLimit
-    Cancelled,
+    Cancelled,       // a cancel came while it was made; the report is whole
 };
 
 struct AnalysisOutcome
@@ -56,6 +56,17 @@ struct AnalysisOutcome
     std::string error; // not empty: the run failed (out of memory) and says why
 };
 
+// What a run's work sees of its job: whether to stop, and where to note its
+// progress.
+class AnalysisControl
+{
+public:
+    virtual ~AnalysisControl() = default;
+    virtual const std::atomic<bool>* stopFlag() const = 0;
+    virtual void report(const AnalysisProgress& progress) const = 0;
+    bool stopRequested() const { return stopFlag()->load(); }
+};
+
 class AnalysisJob : public QObject
 {
     Q_OBJECT
@@ -64,20 +75,7 @@ public:
     // Firing sequences the window shows whole; longer ones are shortened.
     static constexpr std::size_t LongestShownSequence = 100;
 
-    // What a run's work sees of its job.
-    class Control
-    {
-    public:
-        struct State;
-        explicit Control(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-        const std::atomic<bool>* stopFlag() const;
-        bool stopRequested() const { return stopFlag()->load(); }
-        void report(const AnalysisProgress& progress) const;
-
-    private:
-        std::shared_ptr<State> m_state;
-    };
-    using Work = std::function<AnalysisOutcome(const Control&)>;
+    using Work = std::function<AnalysisOutcome(const AnalysisControl&)>;
 
     explicit AnalysisJob(QObject* parent = nullptr);
     ~AnalysisJob() override; // stops the run without waiting for it
@@ -88,11 +86,11 @@ public:
     void startWork(Work work);
     // Asks the run to stop; it still finishes with what it has found.
     void cancel();
-    bool isRunning() const { return m_state != nullptr; }
+    bool isRunning() const { return m_run != nullptr; }
     bool isCancelled() const;
 
     // The analysis itself, as a run does it.
-    static AnalysisOutcome analyse(const AnalysisRequest& request, const Control& control);
+    static AnalysisOutcome analyse(const AnalysisRequest& request, const AnalysisControl& control);
 
 signals:
     // The latest progress of the run, a few times a second.
@@ -104,7 +102,8 @@ private:
     void pollProgress();
     void deliver();
 
-    std::shared_ptr<Control::State> m_state;
+    struct Run;
+    std::shared_ptr<Run> m_run;
     std::unique_ptr<QFutureWatcher<AnalysisOutcome>> m_watcher;
     QTimer m_poll;
 };

@@ -264,6 +264,8 @@ public:
         s.focusable = node.kind == ItemKind::Transition || node.clickable;
         s.focused = m_view->hasFocus() && m_view->focusedNode() == m_node;
         s.disabled = node.kind == ItemKind::Transition && !node.clickable;
+        // On a tab not shown, or in a window closed, nothing is "showing".
+        s.invisible = !m_view->isVisible();
         return s;
     }
 
