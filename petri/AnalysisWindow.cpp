@@ -2,9 +2,13 @@
 
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
+#include "layout/view/SceneViewPage.h"
 #include "petri/NetPanel.h"
+#include "petri/core/ReportKind.h"
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
+#include "platform/Files.h"
+#include "platform/core/Text.h"
 #include "platform/WindowRole.h"
 
 #include <QAction>
@@ -20,13 +24,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace petri {
 
@@ -34,18 +36,12 @@ namespace {
 
 QString markingText(const std::vector<std::int32_t>& marks)
 {
-    return QString::fromStdString(markingTuple(marks));
+    return QString::fromStdString(platform::markingText(marks));
 }
 
-// "301 разметка", "302 разметки", "305 разметок"
 QString counted(std::uint64_t n, const char* one, const char* few, const char* many)
 {
-    const std::uint64_t tens = n % 100, ones = n % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? many
-                       : ones == 1                ? one
-                       : (ones >= 2 && ones <= 4) ? few
-                                                  : many;
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+    return QString::fromStdString(platform::counted(n, one, few, many));
 }
 
 } // namespace
@@ -194,24 +190,11 @@ QWidget* AnalysisWindow::createGraphTab()
     auto* page = new QWidget(this);
     page->setObjectName("ReachabilityPage");
     page->hide();
-    auto* bar = new QToolBar(page);
-    m_graphView = new layout::SceneView(page);
+    auto* drawing = new layout::SceneViewPage(QStringLiteral("Reachability"),
+                                              QStringLiteral("Граф достижимости"), page);
+    m_graphView = drawing->view();
     m_graphView->setObjectName("ReachabilityView");
     m_graphView->setAccessibleName(QStringLiteral("Граф достижимости"));
-    m_graphView->setFocusable(
-        [](const layout::SceneNode& node) { return node.kind == layout::ItemKind::Vertex; });
-    platform::addToolCommand(bar, "ReachabilityFit", QStringLiteral("Вписать в окно"),
-                             [this] { m_graphView->fitToWindow(); });
-    platform::addToolCommand(bar, "ReachabilityZoomIn", QStringLiteral("Крупнее"),
-                             [this] { m_graphView->zoomBy(1.25); });
-    platform::addToolCommand(bar, "ReachabilityZoomOut", QStringLiteral("Мельче"),
-                             [this] { m_graphView->zoomBy(0.8); });
-    bar->addSeparator();
-    platform::addToolCommand(bar, "ReachabilitySvg", QStringLiteral("Сохранить как SVG…"), [this] {
-        layout::saveSceneAsSvg(this, m_graphView->scene(), QStringLiteral("Граф достижимости"));
-    });
-    platform::addToolCommand(bar, "ReachabilityPng", QStringLiteral("Сохранить как PNG…"),
-                             [this] { layout::saveSceneAsPng(this, m_graphView->scene()); });
 
     auto* chosen = new QHBoxLayout;
     m_chosenText = new QLabel(page);
@@ -227,8 +210,7 @@ QWidget* AnalysisWindow::createGraphTab()
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(bar);
-    column->addWidget(m_graphView, 1);
+    column->addWidget(drawing, 1);
     column->addLayout(chosen);
     return page;
 }
@@ -383,7 +365,7 @@ void AnalysisWindow::showGraph()
     m_chosen = -1;
     m_chosenText->setText(QStringLiteral("Выберите разметку щелчком или клавишей Enter."));
     const ReachabilityScheme* drawn = scheme();
-    m_graphView->setScene(drawn ? drawn->scene() : layout::Scene{}, true);
+    m_graphView->setDrawing(drawn ? drawn->scene() : layout::Scene{}, true);
     const int tab = m_tabs->indexOf(m_graphPage);
     if (drawn && tab < 0)
         m_tabs->addTab(m_graphPage, QStringLiteral("Граф достижимости"));
@@ -505,14 +487,11 @@ void AnalysisWindow::SaveClick(QObject*)
                                  QStringLiteral("SaveReportDialog")});
     if (!dialog.execute(this))
         return;
-    QSaveFile file(dialog.fileName());
     // The whole report, every firing of every sequence.
     const QByteArray bytes = m_outcome
                                  ? QByteArray::fromStdString(formatReportText(m_outcome->report))
                                  : m_text->toPlainText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Не удалось записать файл «%1»").arg(dialog.fileName()).toStdString());
+    platform::saveFile(dialog.fileName(), bytes);
 }
 
 void installAnalysisCommands(QMenu* menu, NetPanel& panel, QWidget* owner)

@@ -1,5 +1,7 @@
 #include "petri/scheme/ReachabilityScheme.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,14 +30,7 @@ std::vector<char> deadlocks(const ReachabilityGraph& graph)
 
 std::string markingTuple(const std::vector<std::int32_t>& marks)
 {
-    std::string text = "(";
-    for (std::size_t p = 0; p < marks.size(); ++p) {
-        if (p > 0)
-            text += ", ";
-        text += std::to_string(marks[p]);
-    }
-    text += ')';
-    return text;
+    return platform::markingText(marks);
 }
 
 ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
@@ -44,14 +39,15 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
     const std::size_t count = graph.markings.size();
     for (std::size_t i = 0; i < count; ++i) {
         layout::SceneNode node;
-        node.kind = layout::ItemKind::Vertex;
         node.index = int(i);
         node.text = markingTuple(graph.markings[i]);
         node.width = nodeWidth(node.text);
         node.height = NodeHeight;
-        node.shape = m_deadlock[i] ? layout::Shape::Box : layout::Shape::Ellipse;
-        node.highlighted = i == 0;
+        node.style.shape = m_deadlock[i] ? layout::Shape::Box : layout::Shape::Ellipse;
+        node.style.fill = i == 0 ? layout::Fill::Amber : layout::Fill::White;
+        node.style.emphasis = i == 0;
         node.clickable = true;
+        node.focusable = true;
         node.accessibleName = std::string("Разметка ").append(std::to_string(i + 1)) + ": " +
                               node.text + (i == 0 ? ", начальная" : "") +
                               (m_deadlock[i] ? ", тупик" : "");
@@ -65,6 +61,9 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
         edge.to = int(arc.to);
         edge.head = layout::Head::Arrow;
         edge.label = std::to_string(arc.transition);
+        edge.accessibleName = std::string("Переход ").append(edge.label) +
+                              std::string(": из разметки ").append(std::to_string(arc.from + 1)) +
+                              std::string(" в разметку ").append(std::to_string(arc.to + 1));
         m_scene.edges.push_back(std::move(edge));
     }
 
@@ -87,6 +86,7 @@ layout::Graph ReachabilityScheme::layoutGraph(const ReachabilityGraph& graph)
     const std::vector<char> deadlock = deadlocks(graph);
     layout::Graph laid;
     laid.quick = count >= QuickFrom;
+    laid.aspect = Aspect;
     laid.breadthRanks = true;
     for (std::size_t i = 0; i < count; ++i)
         laid.nodes.push_back({nodeWidth(markingTuple(graph.markings[i])), NodeHeight,

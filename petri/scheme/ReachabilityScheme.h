@@ -1,8 +1,9 @@
 #pragma once
 // The drawing of a small reachability graph as plain data: node i is marking
 // i (written as a tuple inside it), edge k is arc k (labelled with the
-// transition's number), laid out by Graphviz (dot, top down). The start
-// marking is highlighted and deadlocks are boxes; every node can be chosen.
+// transition's number), laid out by Graphviz (dot, top down; a long chain of
+// ranks folded into columns). The start marking is emphasised and deadlocks
+// are boxes; every node can be chosen.
 
 #include "layout/Layout.h"
 #include "layout/Scene.h"
@@ -30,6 +31,8 @@ public:
     static constexpr std::size_t WorkLimit = 5000;
     // From this many markings on, dot searches less and draws straight lines.
     static constexpr std::size_t QuickFrom = 100;
+    // Width over height the drawing is laid out for: the tab's shape.
+    static constexpr double Aspect = 1.6;
 
     // What Graphviz is given, and how much work it is for dot.
     static layout::Graph layoutGraph(const ReachabilityGraph& graph);
