@@ -194,8 +194,10 @@ TEST_F(BatchFiles, ConvertReadsPnmlForPnmlToo)
                          places + "</page></net></pnml>");
     const Outcome refused = batchRun({"convert", wide, "--to", "pnml"});
     EXPECT_EQ(refused.code, batch::BadInput);
-    EXPECT_NE(refused.err.find(": Описание сети из 121 позиции и 1 перехода заняло бы"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find(
+            ": Описание сети из 121 позиции и 1 перехода даже в самой короткой записи заняло бы"),
+        std::string::npos)
         << refused.err;
 }
 
