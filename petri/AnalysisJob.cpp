@@ -12,11 +12,18 @@ namespace petri {
 struct AnalysisJob::Run : AnalysisControl
 {
     std::atomic<bool> stop{false};
-    mutable std::mutex mutex; // guards the two below
+    std::stop_source stopSource; // for waits on the Graphviz lock
+    mutable std::mutex mutex;    // guards the two below
     mutable AnalysisProgress progress;
     mutable bool fresh = false;
 
     const std::atomic<bool>* stopFlag() const override { return &stop; }
+    std::stop_token stopToken() const override { return stopSource.get_token(); }
+    void requestStop()
+    {
+        stop = true;
+        stopSource.request_stop();
+    }
     void report(const AnalysisProgress& latest) const override
     {
         const std::lock_guard<std::mutex> hold(mutex);
@@ -42,7 +49,7 @@ void AnalysisJob::dropRun()
 {
     m_poll.stop();
     if (m_run)
-        m_run->stop = true;
+        m_run->requestStop();
     m_run.reset();
     m_watcher.reset(); // its pending signals go with it
 }
@@ -55,7 +62,7 @@ bool AnalysisJob::isCancelled() const
 void AnalysisJob::cancel()
 {
     if (m_run)
-        m_run->stop = true;
+        m_run->requestStop();
 }
 
 void AnalysisJob::start(AnalysisRequest request)
@@ -127,15 +134,14 @@ void AnalysisJob::deliver()
 
 AnalysisOutcome AnalysisJob::analyse(const AnalysisRequest& request, const AnalysisControl& control)
 {
-    AnalysisOptions options = request.options;
+    AnalysisOptions options = reportOptions(request.kind, request.options);
     options.cancel = control.stopFlag();
     options.progress = [&control](const AnalysisProgress& progress) { control.report(progress); };
-    options.reachability = options.coverability = request.properties;
 
     AnalysisOutcome outcome;
     outcome.report = analyseNet(request.net, request.start, request.startIsInitial, options);
     outcome.text = formatReportText(outcome.report, LongestShownSequence);
-    if (!request.properties)
+    if (request.kind != ReportKind::Properties)
         return outcome;
 
     const ReachabilityReport& r = outcome.report.reachability;
@@ -174,7 +180,8 @@ AnalysisOutcome AnalysisJob::analyse(const AnalysisRequest& request, const Analy
         outcome.drawing = Drawing::TooTangled;
         return outcome;
     }
-    auto scheme = std::make_shared<const ReachabilityScheme>(graph);
+    // A cancel ends a wait for Graphviz, which another drawing may hold.
+    auto scheme = std::make_shared<const ReachabilityScheme>(graph, control.stopToken());
     if (stopped())
         return outcome;
     outcome.graph = std::move(graph);

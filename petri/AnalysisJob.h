@@ -10,6 +10,7 @@
 // run ends within a layout's time (ReachabilityScheme keeps those short).
 
 #include "petri/core/NetAnalysis.h"
+#include "petri/core/ReportKind.h"
 #include "petri/scheme/ReachabilityScheme.h"
 
 #include <QFutureWatcher>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace petri {
@@ -30,8 +32,8 @@ struct AnalysisRequest
     AnalysisNet net;
     std::vector<std::int32_t> start;
     bool startIsInitial = true;
-    bool properties = true;  // reachability, coverability and the drawing too
-    AnalysisOptions options; // limits; the job sets cancel and progress itself
+    ReportKind kind = ReportKind::Properties; // which also draws the reachability graph
+    AnalysisOptions options;                  // limits; the job sets the rest
 };
 
 // What became of the drawing of the reachability graph.
@@ -56,13 +58,14 @@ struct AnalysisOutcome
     std::string error; // not empty: the run failed (out of memory) and says why
 };
 
-// What a run's work sees of its job: whether to stop, and where to note its
-// progress.
+// What a run's work sees of its job: whether to stop (as the analyses and
+// the layout each ask), and where to note its progress.
 class AnalysisControl
 {
 public:
     virtual ~AnalysisControl() = default;
     virtual const std::atomic<bool>* stopFlag() const = 0;
+    virtual std::stop_token stopToken() const { return {}; }
     virtual void report(const AnalysisProgress& progress) const = 0;
     bool stopRequested() const { return stopFlag()->load(); }
 };

@@ -8,8 +8,8 @@
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
 #include "platform/Files.h"
-#include "platform/core/Text.h"
 #include "platform/WindowRole.h"
+#include "platform/core/Text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -256,7 +256,7 @@ void AnalysisWindow::start()
         for (const DmPos& pos : net->Poses)
             request.start.push_back(pos.Tokens);
     request.net = AnalysisNet::fromModel(*net);
-    request.properties = m_kind == Kind::Properties;
+    request.kind = m_kind == Kind::Properties ? ReportKind::Properties : ReportKind::Invariants;
     // The run before, if any, is let go: its report would be of no use.
     m_job.start(std::move(request));
 

@@ -33,7 +33,7 @@ std::string markingTuple(const std::vector<std::int32_t>& marks)
     return platform::markingText(marks);
 }
 
-ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
+ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph, std::stop_token stop)
     : m_deadlock(deadlocks(graph))
 {
     const std::size_t count = graph.markings.size();
@@ -67,7 +67,7 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
         m_scene.edges.push_back(std::move(edge));
     }
 
-    const layout::Result result = layout::computeLayout(layoutGraph(graph), "dot");
+    const layout::Result result = layout::computeLayout(layoutGraph(graph), "dot", stop);
     if (result.ok) {
         for (std::size_t i = 0; i < count; ++i)
             m_scene.nodes[i].centre = result.nodes[i].centre;

@@ -2,8 +2,10 @@
 // never waits for it (work here waits on a gate the test opens only after
 // that thread has moved on); a run let go delivers nothing; a cancel keeps
 // what was found; progress and failures come back as signals; a cancel while
-// the reachability graph is drawn drops the drawing and keeps the report.
+// the reachability graph is drawn drops the drawing and keeps the report, and
+// ends a wait for Graphviz that another drawing holds.
 
+#include "layout/Layout.h"
 #include "petri/AnalysisJob.h"
 #include "support/QtTestMain.h"
 
@@ -204,6 +206,32 @@ private slots:
         seen->gate.open();
         QVERIFY(done.wait(20000));
         QCOMPARE(progressed.count(), 1); // nothing new, nothing repeated
+    }
+
+    void cancelEndsAWaitForGraphviz()
+    {
+        AnalysisJob job;
+        QSignalSpy progressed(&job, &AnalysisJob::progressed);
+        QSignalSpy done(&job, &AnalysisJob::finished);
+        const auto drawing = [&progressed] {
+            for (const QList<QVariant>& signal : progressed)
+                if (QByteArray(signal.at(0).value<petri::AnalysisProgress>().phase) == "drawing")
+                    return true;
+            return false;
+        };
+        {
+            const auto held = layout::holdGraphviz();
+            job.start(mutexRequest());
+            QTRY_VERIFY_WITH_TIMEOUT(drawing(), 20000);
+            QTest::qWait(100); // the run is at the lock by now
+            QVERIFY(done.isEmpty());
+            job.cancel();
+            QVERIFY(done.wait(10000));
+        }
+        const Outcome outcome = outcomeOf(done, 0);
+        QCOMPARE(int(outcome->drawing), int(petri::Drawing::Cancelled));
+        QVERIFY(outcome->report.reachability.complete());
+        QVERIFY(!outcome->scheme);
     }
 
     void failureComesBackAsAnError_data()
