@@ -18,6 +18,7 @@
 #include "support/Files.h"
 #include "support/MainWindow.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -67,16 +68,10 @@ QByteArray fan(int k)
 
 } // namespace
 
-class AnalysisWindowTest : public QObject
+class AnalysisWindowTest : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
-
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     petri::NetPanel& panel() { return window->netPanel(); }
     petri::AnalysisWindow* report(const char* name)
     {

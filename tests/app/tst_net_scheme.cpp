@@ -17,6 +17,7 @@
 #include "platform/StringGrid.h"
 #include "support/MainWindow.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -48,16 +49,10 @@ const QString NeverEnding = QStringLiteral("Pos 1,\nPer 1,\nIn {0},\nOut {1},\nM
 
 } // namespace
 
-class NetSchemeTest : public QObject
+class NetSchemeTest : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
-
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     petri::NetPanel& panel() { return window->netPanel(); }
     void build() { action("mNetCreate")->trigger(); }
     petri::NetSchemeWindow* openScheme()
