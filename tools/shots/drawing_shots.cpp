@@ -1,5 +1,6 @@
-// Screenshots of the drawing windows at their default sizes, for the README
-// and for looking at what a reader sees: korvala-shots <folder> [prefix].
+// Screenshots of the drawing windows (and the tab "Структура") at their
+// default sizes, for the README and for looking at what a reader sees:
+// korvala-shots <folder> [prefix].
 // Each window is filled with a net or a graph that shows one thing a reader
 // may stumble on, then grabbed as a PNG.
 
@@ -129,7 +130,8 @@ int main(int argc, char** argv)
     settle();
 
     // The sample after one sweep, then its plot after a few more.
-    build(*main, main->editor()->textBytes());
+    const QByteArray sample = main->editor()->textBytes();
+    build(*main, sample);
     action(main.get(), "mNetCycle")->trigger();
     QWidget* scheme = netScheme(*main);
     save(scheme, QStringLiteral("net-sample"));
@@ -165,6 +167,13 @@ int main(int argc, char** argv)
         save(w, QString::fromLatin1(name));
         w->close();
     }
+
+    // The tab "Структура" of the sample: its matrices, and why its deadlock happens.
+    build(*main, sample);
+    QWidget* structure = analysis(*main, false);
+    structure->findChild<QTabWidget*>("ReportTabs")->setCurrentIndex(1);
+    save(structure, QStringLiteral("structure"));
+    structure->close();
 
     graphs::TForm1 form;
     form.show();
