@@ -6,6 +6,8 @@
 
 #include "app/TFormP.h"
 #include "graphs/TForm1.h"
+#include "petri/AnalysisWindow.h"
+#include "petri/StructureTab.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -168,10 +171,21 @@ int main(int argc, char** argv)
         w->close();
     }
 
-    // The tab "Структура" of the sample: its matrices, and why its deadlock happens.
+    // The tab "Структура" of the sample: its matrices, its classes, and a
+    // marking its P-invariant rules out.
     build(*main, sample);
-    QWidget* structure = analysis(*main, false);
-    structure->findChild<QTabWidget*>("ReportTabs")->setCurrentIndex(1);
+    auto* structure = static_cast<petri::AnalysisWindow*>(analysis(*main, false));
+    structure->tabs()->setCurrentWidget(structure->structureTab());
+    QAbstractItemModel* typed = structure->structureTab()->markingEdit()->model();
+    const int marking[] = {0, 0, 1, 55, 0};
+    for (int p = 0; p < 5; ++p)
+        typed->setData(typed->index(0, p), marking[p], Qt::EditRole);
+    auto* text = structure->findChild<QPlainTextEdit*>("StructureText");
+    text->moveCursor(QTextCursor::End);
+    text->find(QStringLiteral("Классы сети"), QTextDocument::FindBackward);
+    QTextCursor at = text->textCursor();
+    at.clearSelection();
+    text->setTextCursor(at);
     save(structure, QStringLiteral("structure"));
     structure->close();
 
