@@ -168,7 +168,10 @@ QWidget* StructureTab::createCheck()
     m_markingEdit->setModel(m_marking);
     m_markingEdit->verticalHeader()->hide();
     m_markingEdit->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_markingEdit->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // As a spreadsheet: typing or F2 edits the current count, Tab moves on.
+    m_markingEdit->setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_markingEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     label->setBuddy(m_markingEdit);
     row->addWidget(m_markingEdit, 1, Qt::AlignLeft | Qt::AlignTop);

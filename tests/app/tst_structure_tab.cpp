@@ -325,6 +325,32 @@ private slots:
         QVERIFY(!tab->goToButton()->isEnabled());
     }
 
+    // Arrows move within a matrix, Tab goes on to the next control; in the
+    // marking editor Tab moves from count to count.
+    void tabLeavesAMatrix()
+    {
+        build(weighted);
+        petri::AnalysisWindow* w = openAndWait();
+        QVERIFY(w);
+        petri::StructureTab* tab = w->structureTab();
+        w->tabs()->setCurrentWidget(tab);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        petri::MatrixView* pre = tab->matrix(MatrixModel::Kind::Pre);
+        pre->setFocus();
+        pre->setCurrentIndex(pre->model()->index(0, 0));
+        QTest::keyClick(pre, Qt::Key_Right);
+        QCOMPARE(pre->currentIndex(), pre->model()->index(0, 1));
+        QTest::keyClick(pre, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tab->matrix(MatrixModel::Kind::Post));
+        QTableView* edit = tab->markingEdit();
+        edit->setFocus();
+        edit->setCurrentIndex(edit->model()->index(0, 0));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->currentIndex(), edit->model()->index(0, 1));
+    }
+
     // Cancelled while it explores a net without end, the run never reaches
     // the structure, and the tab says so; nothing can go into the net.
     void cancelledRunSaysWhyThereIsNone()
