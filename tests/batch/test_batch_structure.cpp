@@ -215,12 +215,18 @@ TEST_F(BatchStructure, JsonHasAStructureMember)
     EXPECT_FALSE(i.contains("behaviour"));
 }
 
+// Both helps name the option; a bracketed option with its value is never
+// broken across lines.
 TEST_F(BatchStructure, HelpNamesTheOption)
 {
     const Outcome o = batchRun({"analyse", "--help"});
     EXPECT_EQ(o.code, batch::AllWell);
     EXPECT_NE(o.out.find("[--structure]"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("  --structure\n"), std::string::npos) << o.out;
+    const Outcome all = batchRun({"--help"});
+    EXPECT_NE(all.out.find("[--structure]"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("[--states N]"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("[--sweeps N]"), std::string::npos) << all.out;
 }
 
 } // namespace
