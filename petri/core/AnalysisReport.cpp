@@ -8,6 +8,15 @@
 
 namespace petri {
 
+bool NetReport::cancelled() const
+{
+    return reachability.stop == StopReason::Cancelled ||
+           reachability.componentsStop == StopReason::Cancelled ||
+           coverability.stop == StopReason::Cancelled ||
+           invariants.pStatus == InvariantStatus::Cancelled ||
+           invariants.tStatus == InvariantStatus::Cancelled;
+}
+
 NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
                      bool startIsInitial, const AnalysisOptions& options)
 {
@@ -17,12 +26,12 @@ NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& st
     report.start.assign(std::size_t(net.places), 0);
     std::copy_n(start.begin(), std::min(start.size(), report.start.size()), report.start.begin());
     report.startIsInitial = startIsInitial;
+    // A cancel ends the analysis: the passes after it are not started.
     if (options.reachability)
         report.reachability = exploreNet(net, report.start, options);
-    const bool cancelled = report.reachability.stop == StopReason::Cancelled;
-    if (options.coverability && !cancelled && !report.reachability.complete())
+    if (options.coverability && !report.cancelled() && !report.reachability.complete())
         report.coverability = coverNet(net, report.start, options);
-    if (options.invariants && !cancelled)
+    if (options.invariants && !report.cancelled())
         report.invariants = findInvariants(net, report.start, options);
     return report;
 }

@@ -3,6 +3,7 @@
 // more tokens never close an ordinary arc; an inhibitor arc breaks that, so
 // nets with one are left to the bounded exploration.
 
+#include "petri/core/CompiledNet.h"
 #include "petri/core/NetAnalysis.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace petri {
 
 namespace {
 
-constexpr std::int64_t Omega = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t Omega = CompiledNet::Omega;
 
 } // namespace
 
@@ -26,8 +27,8 @@ CoverabilityReport coverNet(const AnalysisNet& net, const std::vector<std::int32
     if (report.inhibitors)
         return report;
 
-    const auto P = std::size_t(net.places);
-    const int T = net.transitions;
+    const CompiledNet compiled(net);
+    const std::size_t P = compiled.places(), T = compiled.transitions();
     std::vector<std::int64_t> nodes; // P counts per node
     std::vector<std::uint64_t> parent;
     std::set<std::vector<std::int64_t>> seen;
@@ -54,29 +55,19 @@ CoverabilityReport coverNet(const AnalysisNet& net, const std::vector<std::int32
                 break;
             }
             if (options.progress)
-                options.progress({expanded, parent.size(), nodes.size() * 8, "coverability"});
+                options.progress(
+                    {expanded, parent.size(), nodes.size() * 8, AnalysisPhase::Coverability});
         }
-        for (int t = 0; t < T && report.complete; ++t) {
+        for (std::size_t t = 0; t < T && report.complete; ++t) {
             const std::int64_t* m = nodes.data() + id * P;
-            bool open = true;
-            for (std::size_t p = 0; p < P && open; ++p) {
-                const std::int64_t b = net.inArc(t, int(p));
-                open = b <= 0 || m[p] == Omega || m[p] >= b;
-            }
-            if (!open)
+            if (!compiled.isOpenWithOmega(t, m))
                 continue;
-            for (std::size_t p = 0; p < P; ++p) {
-                const std::int64_t b = net.inArc(t, int(p)), c = net.outArc(t, int(p));
-                next[p] = m[p] == Omega
-                              ? Omega
-                              : m[p] - std::max<std::int64_t>(b, 0) + std::max<std::int64_t>(c, 0);
-                if (next[p] != Omega && next[p] > std::numeric_limits<std::int32_t>::max()) {
-                    report.complete = false;
-                    report.stop = StopReason::TokenOverflow;
-                }
-            }
-            if (!report.complete)
+            std::copy_n(m, P, next.begin());
+            if (!compiled.fireWithOmega(t, next.data())) {
+                report.complete = false;
+                report.stop = StopReason::TokenOverflow;
                 break;
+            }
             // Accelerate against every ancestor it strictly covers, until stable.
             for (bool changed = true; changed;) {
                 changed = false;

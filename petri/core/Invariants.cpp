@@ -144,7 +144,7 @@ InvariantsReport findInvariants(const AnalysisNet& net, const std::vector<std::i
     report.ran = true;
     const auto P = std::size_t(net.places), T = std::size_t(net.transitions);
     if (options.progress)
-        options.progress({0, 0, 0, "invariants"});
+        options.progress({0, 0, 0, AnalysisPhase::Invariants});
 
     std::vector<std::vector<std::int64_t>> weights;
     report.pStatus = solve(

@@ -1,11 +1,15 @@
 #pragma once
 // Questions asked of a net without running it. Data flow: an AnalysisNet is a
-// copy of the model's matrices (the panel may go on running meanwhile);
+// copy of the model's matrices (the panel may go on running meanwhile),
+// compiled once into a CompiledNet, the one firing rule of the analyses;
 // exploreNet walks the reachability graph breadth first from a start marking
-// on the panel's own firing rule, coverNet builds the Karp-Miller tree,
-// findInvariants solves y'C = 0 and Cx = 0 exactly; analyseNet gathers them
-// into one NetReport, plain data that formatReportText and formatReportJson
-// turn into what the report window and the command-line tool print.
+// (reach/: the marking store, the search, the paths, the components pass),
+// coverNet builds the Karp-Miller tree, findInvariants solves y'C = 0 and
+// Cx = 0 exactly; analyseNet gathers them into one NetReport, plain data that
+// formatReportText and formatReportJson turn into what the report window and
+// the command-line tool print.
+
+#include "petri/core/AnalysisNet.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,25 +18,6 @@
 #include <vector>
 
 namespace petri {
-
-class DmManager;
-
-// The net as the analyses see it: T x P matrices, row = transition, exactly
-// as DmManager keeps them (b > 0 an arc of weight b, b < 0 an inhibitor arc
-// of threshold -b, outputs c > 0 add c tokens).
-struct AnalysisNet
-{
-    std::int32_t places = 0, transitions = 0;
-    std::vector<std::int32_t> in, out;
-
-    static AnalysisNet fromModel(const DmManager& model);
-    std::int32_t inArc(int t, int p) const { return in[std::size_t(t) * std::size_t(places) + p]; }
-    std::int32_t outArc(int t, int p) const
-    {
-        return out[std::size_t(t) * std::size_t(places) + p];
-    }
-    bool hasInhibitors() const;
-};
 
 // Why an exploration ended.
 enum class StopReason
@@ -44,12 +29,21 @@ enum class StopReason
     Cancelled,
 };
 
+enum class AnalysisPhase
+{
+    Reachability,
+    Components, // liveness, reversibility, home markings
+    Coverability,
+    Invariants,
+    Drawing, // the report window lays out a small graph
+};
+
 struct AnalysisProgress
 {
     std::uint64_t explored = 0; // markings whose successors are known
     std::uint64_t found = 0;    // markings stored
     std::uint64_t bytes = 0;    // memory held by the exploration
-    const char* phase = "";     // "reachability", "components", "coverability", "invariants"
+    AnalysisPhase phase = AnalysisPhase::Reachability;
 };
 
 struct AnalysisOptions
@@ -92,7 +86,9 @@ struct ReachabilityReport
     std::int32_t overflowTransition = 0, overflowPlace = 0;
     std::vector<std::int32_t> overflowMarking;
     // Known only when complete (and the components fitted in memory).
+    // componentsStop: Complete, MemoryLimit or Cancelled, when the pass ran.
     bool componentsKnown = false;
+    StopReason componentsStop = StopReason::Complete;
     std::uint64_t components = 0, terminalComponents = 0;
     std::vector<char> live; // per transition
     bool reversible = false;
@@ -145,6 +141,10 @@ struct NetReport
     ReachabilityReport reachability;
     CoverabilityReport coverability;
     InvariantsReport invariants;
+
+    // Some pass was stopped by the cancel flag: the report is what was
+    // known by then.
+    bool cancelled() const;
 };
 
 ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
