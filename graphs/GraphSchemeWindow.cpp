@@ -6,8 +6,8 @@
 #include "graphs/core/Medians.h"
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
+#include "layout/view/SceneViewPage.h"
 #include "platform/Application.h"
-#include "platform/Command.h"
 #include "platform/Memo.h"
 #include "platform/SpinEdit.h"
 #include "platform/StringGrid.h"
@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace graphs {
@@ -45,32 +44,18 @@ void readCells(TForm1& form, TDimmGraph& graph, CellReading reading)
 
 } // namespace
 
-GraphSchemeWindow::GraphSchemeWindow(TForm1& form) : QWidget(&form, Qt::Window), m_form(form)
+GraphSchemeWindow::GraphSchemeWindow(TForm1& form) : layout::DrawingWindow(&form), m_form(form)
 {
     setObjectName(QStringLiteral("GraphScheme"));
     setWindowTitle(QStringLiteral("Схема графа"));
-    resize(560, 480);
-    auto* bar = new QToolBar(this);
-    m_view = new layout::SceneView(this);
-    m_view->setObjectName(QStringLiteral("GraphSchemeView"));
-    m_view->setAccessibleName(QStringLiteral("Схема графа"));
-    m_view->setFocusable([](const layout::SceneNode&) { return false; }); // nothing to press
-    const auto add = [bar](const char* name, const QString& caption,
-                           std::function<void()> command) {
-        platform::addToolCommand(bar, name, caption, std::move(command));
-    };
-    add("GraphSchemeFit", QStringLiteral("Вписать в окно"), [this] { m_view->fitToWindow(); });
-    add("GraphSchemeZoomIn", QStringLiteral("Крупнее"), [this] { m_view->zoomBy(1.25); });
-    add("GraphSchemeZoomOut", QStringLiteral("Мельче"), [this] { m_view->zoomBy(0.8); });
-    bar->addSeparator();
-    add("GraphSchemeSvg", QStringLiteral("Сохранить как SVG…"),
-        [this] { layout::saveSceneAsSvg(this, m_view->scene(), QStringLiteral("Схема графа")); });
-    add("GraphSchemePng", QStringLiteral("Сохранить как PNG…"),
-        [this] { layout::saveSceneAsPng(this, m_view->scene()); });
+    resize(640, 480); // the whole tool bar, with no "››"
+    m_page = new layout::SceneViewPage(QStringLiteral("GraphScheme"), QStringLiteral("Схема графа"),
+                                       this);
+    view()->setObjectName(QStringLiteral("GraphSchemeView"));
+    view()->setAccessibleName(QStringLiteral("Схема графа"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
-    column->addWidget(bar);
-    column->addWidget(m_view, 1);
+    column->addWidget(m_page, 1);
 
     m_check = new QTimer(this);
     m_check->setInterval(CheckMs);
@@ -89,6 +74,11 @@ GraphSchemeWindow::GraphSchemeWindow(TForm1& form) : QWidget(&form, Qt::Window),
     // The drawing belongs to the graph window: it goes when that one closes.
     form.installEventFilter(this);
     followMatrix();
+}
+
+layout::SceneView* GraphSchemeWindow::view() const
+{
+    return m_page->view();
 }
 
 bool GraphSchemeWindow::eventFilter(QObject* watched, QEvent* event)
@@ -120,12 +110,12 @@ void GraphSchemeWindow::followMatrix()
             return;
     }
     m_scheme = std::make_unique<GraphScheme>(input);
-    m_view->setScene(m_scheme->scene(), true);
+    view()->setDrawing(m_scheme->scene(), true);
 }
 
 void GraphSchemeWindow::present()
 {
-    m_view->setScene(m_scheme->scene(), false);
+    view()->setDrawing(m_scheme->scene(), false);
 }
 
 void GraphSchemeWindow::showSpanningTree()

@@ -4,11 +4,10 @@
 // It reads the cells through TForm1's accessors, lays the graph out again when
 // they or the vertex count change (checked while the window is shown), and
 // lays the results of "Медианы" and "Краскала" over the drawing, computed by
-// the same core functions from the same cells.
+// the same core functions from the same cells. Escape closes it.
 
 #include "graphs/scheme/GraphScheme.h"
-
-#include <QWidget>
+#include "layout/view/DrawingWindow.h"
 
 #include <memory>
 
@@ -17,20 +16,21 @@ class QTimer;
 
 namespace layout {
 class SceneView;
-}
+class SceneViewPage;
+} // namespace layout
 
 namespace graphs {
 
 class TForm1;
 
-class GraphSchemeWindow : public QWidget
+class GraphSchemeWindow : public layout::DrawingWindow
 {
     Q_OBJECT
 
 public:
     explicit GraphSchemeWindow(TForm1& form);
 
-    layout::SceneView* view() const { return m_view; }
+    layout::SceneView* view() const;
     const GraphScheme* scheme() const { return m_scheme.get(); }
 
     // Reads the cells; lays the graph out again when they changed.
@@ -51,7 +51,7 @@ private:
 
     TForm1& m_form;
     std::unique_ptr<GraphScheme> m_scheme;
-    layout::SceneView* m_view = nullptr;
+    layout::SceneViewPage* m_page = nullptr;
     QTimer* m_check = nullptr;
 };
 

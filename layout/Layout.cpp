@@ -6,8 +6,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +20,8 @@ namespace {
 constexpr double PointsPerInch = 72.0;
 constexpr double Gap = 18; // between unlinked nodes, points
 constexpr std::size_t EngineLabelLimit = 40;
+// From this many edges on, a dot drawing is compared with a neato one.
+constexpr std::size_t TangleFrom = 150;
 
 // The two layout engines, loaded by hand. Graphviz's configured plugins would
 // also bring in pango to measure label text, and with it fontconfig and a font
@@ -143,6 +147,88 @@ void labelRoutes(const Graph& graph, Result& result)
     }
 }
 
+// A loop's label beyond the far end of the loop, clear of its line: the
+// engine and the route halfway both put it touching the loop.
+void labelLoops(const Graph& graph, Result& result)
+{
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const Edge& edge = graph.edges[k];
+        EdgeRoute& route = result.edges[k];
+        if (edge.from != edge.to || edge.label.empty() || route.points.empty())
+            continue;
+        const Point c = result.nodes[std::size_t(edge.from)].centre;
+        Point far = c;
+        double reach = 0;
+        // The curve stays inside its control points, so beyond the farthest
+        // of them the label is clear of it.
+        for (const Point& p : route.points) {
+            const double d = std::hypot(p.x - c.x, p.y - c.y);
+            if (d > reach) {
+                reach = d;
+                far = p;
+            }
+        }
+        if (reach <= 0)
+            continue;
+        const double ux = (far.x - c.x) / reach, uy = (far.y - c.y) / reach;
+        // Half the label's width along x, half its height along y, and a gap.
+        const double half =
+            std::abs(ux) * (3.5 * double(edge.label.size()) + 2) + std::abs(uy) * 7 + 4;
+        route.hasLabel = true;
+        route.label = {far.x + ux * half, far.y + uy * half};
+    }
+}
+
+Point routeMiddle(const EdgeRoute& route)
+{
+    const std::size_t pieces = (route.points.size() - 1) / 3;
+    return pieces % 2 ? bezierPoint(&route.points[3 * (pieces / 2)], 0.5)
+                      : route.points[3 * (pieces / 2)];
+}
+
+// Lines between the same two nodes that lie (nearly) on each other, as an
+// inhibitor arc beside an output arc does, are bowed apart: their inner
+// points move to either side of the line between the nodes, their ends stay.
+void separateTwins(const Graph& graph, Result& result)
+{
+    constexpr double Apart = 9;
+    std::map<std::pair<int, int>, std::vector<std::size_t>> pairs;
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const Edge& e = graph.edges[k];
+        if (e.from != e.to && result.edges[k].points.size() >= 4)
+            pairs[{std::min(e.from, e.to), std::max(e.from, e.to)}].push_back(k);
+    }
+    for (const auto& [ends, group] : pairs) {
+        if (group.size() < 2)
+            continue;
+        double closest = 1e300;
+        for (std::size_t i = 0; i < group.size(); ++i)
+            for (std::size_t j = i + 1; j < group.size(); ++j) {
+                const Point a = routeMiddle(result.edges[group[i]]);
+                const Point b = routeMiddle(result.edges[group[j]]);
+                closest = std::min(closest, std::hypot(a.x - b.x, a.y - b.y));
+            }
+        if (closest >= Apart)
+            continue;
+        const Point a = result.nodes[std::size_t(ends.first)].centre;
+        const Point b = result.nodes[std::size_t(ends.second)].centre;
+        const double length = std::max(1e-9, std::hypot(b.x - a.x, b.y - a.y));
+        const Point normal{-(b.y - a.y) / length, (b.x - a.x) / length};
+        for (std::size_t j = 0; j < group.size(); ++j) {
+            const double by = (double(j) - double(group.size() - 1) / 2) * Apart * 1.5;
+            EdgeRoute& route = result.edges[group[j]];
+            for (std::size_t i = 1; i + 1 < route.points.size(); ++i) {
+                route.points[i].x += normal.x * by;
+                route.points[i].y += normal.y * by;
+            }
+            if (route.hasLabel) {
+                route.label.x += normal.x * by;
+                route.label.y += normal.y * by;
+            }
+        }
+    }
+}
+
 // The edges that close a cycle, found by a depth-first walk in node order.
 // dot would turn them round itself, but Graphviz 2.43 then keeps a little
 // memory for good; turned round here, the graph it sees has no cycle.
@@ -193,34 +279,26 @@ struct GraphCloser
     void operator()(Agraph_t* g) const { agclose(g); }
 };
 
-} // namespace
+// Graphviz is not reentrant. A timed lock, so that a stop request ends the wait.
+std::timed_mutex& graphvizLock()
+{
+    static std::timed_mutex lock;
+    return lock;
+}
 
-Result computeLayout(const Graph& graph, std::string_view engine)
+std::string pointsText(Point p)
+{
+    char text[64];
+    // In inches on the way in; Graphviz's y grows upwards; "!" keeps it there.
+    std::snprintf(text, sizeof text, "%.5f,%.5f!", p.x / PointsPerInch, -p.y / PointsPerInch);
+    return text;
+}
+
+// One Graphviz run; the lock is held by the caller.
+Result runGraphviz(GVC_t* gvc, const Graph& graph, const std::string& engine)
 {
     Result result;
     const int count = int(graph.nodes.size());
-    for (const Edge& edge : graph.edges) {
-        if (edge.from < 0 || edge.from >= count || edge.to < 0 || edge.to >= count) {
-            result.error = "edge end out of range";
-            return result;
-        }
-    }
-    // Refused before Graphviz sees it: its own refusal lists the engines it
-    // knows and keeps that list's memory.
-    static constexpr std::string_view engines[] = {"dot",   "neato", "fdp",   "sfdp",
-                                                   "twopi", "circo", "osage", "patchwork"};
-    if (std::find(std::begin(engines), std::end(engines), engine) == std::end(engines)) {
-        result.error = "unknown layout engine \"" + std::string(engine) + "\"";
-        return result;
-    }
-    static std::mutex graphviz;
-    const std::lock_guard<std::mutex> alone(graphviz);
-    GVC_t* gvc = context();
-    if (!gvc) {
-        result.error = "Graphviz context unavailable";
-        return result;
-    }
-
     std::unique_ptr<Agraph_t, GraphCloser> g(agopen(const_cast<char*>("g"), Agdirected, nullptr));
     set(g.get(), "rankdir", graph.leftToRight ? "LR" : "TB");
     set(g.get(), "nodesep", "0.3");
@@ -247,6 +325,7 @@ Result computeLayout(const Graph& graph, std::string_view engine)
     for (const Edge& edge : graph.edges)
         labelled += !edge.label.empty();
     const bool engineLabels = labelled <= EngineLabelLimit;
+    const bool pins = engine == "neato";
 
     std::vector<Agnode_t*> nodes(std::size_t(count), nullptr);
     for (int i = 0; i < count; ++i) {
@@ -255,11 +334,15 @@ Result computeLayout(const Graph& graph, std::string_view engine)
         const Node& node = graph.nodes[std::size_t(i)];
         const std::string name = std::string("n").append(std::to_string(i));
         Agnode_t* n = agnode(g.get(), const_cast<char*>(name.c_str()), 1);
-        set(n, "shape", node.shape == Shape::Box ? "box" : "ellipse");
+        set(n, "shape", node.shape == Shape::Ellipse ? "ellipse" : "box");
         set(n, "fixedsize", "true");
         set(n, "label", "");
         set(n, "width", inches(node.width));
         set(n, "height", inches(node.height));
+        if (pins && std::size_t(i) < graph.pinned.size() && graph.pinned[std::size_t(i)]) {
+            set(n, "pos", pointsText(*graph.pinned[std::size_t(i)]));
+            set(n, "pin", "true");
+        }
         nodes[std::size_t(i)] = n;
     }
     const std::vector<char> turned =
@@ -286,9 +369,8 @@ Result computeLayout(const Graph& graph, std::string_view engine)
         edges.push_back(e);
     }
 
-    const std::string engineName(engine);
-    if (gvLayout(gvc, g.get(), engineName.c_str()) != 0) {
-        result.error = "layout engine \"" + engineName + "\" refused the graph";
+    if (gvLayout(gvc, g.get(), engine.c_str()) != 0) {
+        result.error = "layout engine \"" + engine + "\" refused the graph";
         return result;
     }
 
@@ -296,6 +378,7 @@ Result computeLayout(const Graph& graph, std::string_view engine)
     const auto place = [&bb](pointf p) { return Point{p.x - bb.LL.x, bb.UR.y - p.y}; };
     result.width = bb.UR.x - bb.LL.x;
     result.height = bb.UR.y - bb.LL.y;
+    result.shift = {-bb.LL.x, bb.UR.y};
 
     const bool anyLinked = std::find(linked.begin(), linked.end(), 1) != linked.end();
     if (!anyLinked)
@@ -309,6 +392,16 @@ Result computeLayout(const Graph& graph, std::string_view engine)
             nodePlace.height = ND_height(n) * PointsPerInch;
         }
     }
+    // neato moves the whole drawing to the origin, pinned nodes too: the
+    // shift is where a pinned node came out against where it was pinned.
+    for (int i = 0; pins && i < count; ++i)
+        if (nodes[std::size_t(i)] && std::size_t(i) < graph.pinned.size() &&
+            graph.pinned[std::size_t(i)]) {
+            const Point at = result.nodes[std::size_t(i)].centre;
+            result.shift = {at.x - graph.pinned[std::size_t(i)]->x,
+                            at.y - graph.pinned[std::size_t(i)]->y};
+            break;
+        }
     placeUnlinked(graph, linked, result);
     result.edges.reserve(edges.size());
     for (std::size_t k = 0; k < edges.size(); ++k) {
@@ -328,9 +421,236 @@ Result computeLayout(const Graph& graph, std::string_view engine)
         result.edges.push_back(std::move(route));
     }
     gvFreeLayout(gvc, g.get());
+    separateTwins(graph, result);
     if (!engineLabels)
         labelRoutes(graph, result);
+    labelLoops(graph, result);
+    result.arrangement = engine;
     result.ok = true;
+    return result;
+}
+
+// Where the straight line from a node's centre towards `to` leaves its outline.
+Point outlinePoint(const NodePlace& node, Shape shape, Point to)
+{
+    const double dx = to.x - node.centre.x, dy = to.y - node.centre.y;
+    const double length = std::hypot(dx, dy);
+    if (length < 1e-9)
+        return node.centre;
+    const double a = node.width / 2, b = node.height / 2;
+    double t;
+    if (shape == Shape::Ellipse)
+        t = 1 / std::sqrt((dx * dx) / (a * a) + (dy * dy) / (b * b));
+    else
+        t = std::min(dx != 0 ? a / std::abs(dx) : 1e18, dy != 0 ? b / std::abs(dy) : 1e18);
+    return {node.centre.x + dx * t, node.centre.y + dy * t};
+}
+
+void straightRoute(const Graph& graph, std::size_t k, Result& result)
+{
+    const Edge& edge = graph.edges[k];
+    const NodePlace& from = result.nodes[std::size_t(edge.from)];
+    const NodePlace& to = result.nodes[std::size_t(edge.to)];
+    EdgeRoute& route = result.edges[k];
+    const Point a = outlinePoint(from, graph.nodes[std::size_t(edge.from)].shape, to.centre);
+    const Point b = outlinePoint(to, graph.nodes[std::size_t(edge.to)].shape, from.centre);
+    route.points = {a, a, b, b};
+    if (!edge.label.empty()) {
+        double dx = b.x - a.x, dy = b.y - a.y;
+        const double length = std::max(1e-9, std::hypot(dx, dy));
+        route.hasLabel = true;
+        route.label = {(a.x + b.x) / 2 - dy / length * 7, (a.y + b.y) / 2 + dx / length * 7};
+    }
+}
+
+double aspectOf(const Result& r)
+{
+    return r.width / std::max(1.0, r.height);
+}
+
+// How far a drawing's shape is from the wanted one: 0 when equal, 1 when
+// e times off, either way.
+double misfit(const Result& r, double aspect)
+{
+    return std::abs(std::log(aspectOf(r) / aspect));
+}
+
+// A drawing of many ranks, much longer than wanted along the ranks, set in
+// bands side by side: the ranks are cut into bands at gaps between them, and
+// every other band is turned round, so that an edge from the end of one band
+// runs to the start of the next beside it. Routes inside a band are kept;
+// routes between bands become straight lines.
+Result fold(const Graph& graph, const Result& laid)
+{
+    const bool across = !graph.leftToRight; // TB ranks run down: bands go across
+    const double length = across ? laid.height : laid.width;
+    const double breadth = across ? laid.width : laid.height;
+    // bands² · (breadth / length) ≈ the wanted breadth over length.
+    const double wanted = across ? graph.aspect : 1 / graph.aspect;
+    int bands = std::clamp(int(std::lround(std::sqrt(wanted * length / breadth))), 1, 64);
+    Result result = laid;
+    const auto along = [across](Point p) { return across ? p.y : p.x; };
+    // Rank positions, to cut between them.
+    std::vector<double> ranks;
+    for (const NodePlace& n : laid.nodes)
+        ranks.push_back(along(n.centre));
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end(),
+                            [](double a, double b) { return std::abs(a - b) < 1; }),
+                ranks.end());
+    // Two ranks a band at least, or the folds are all there is to see.
+    bands = std::min(bands, int(ranks.size() / 2));
+    if (bands < 2)
+        return result;
+    std::vector<double> cuts; // a band ends before each cut
+    for (int b = 1; b < bands; ++b) {
+        const std::size_t at = ranks.size() * std::size_t(b) / std::size_t(bands);
+        cuts.push_back((ranks[at - 1] + ranks[at]) / 2);
+    }
+    const auto bandOf = [&cuts](double position) {
+        return int(std::upper_bound(cuts.begin(), cuts.end(), position) - cuts.begin());
+    };
+    std::vector<double> starts{0}, ends;
+    for (double cut : cuts) {
+        ends.push_back(cut);
+        starts.push_back(cut);
+    }
+    ends.push_back(length);
+    double longest = 0;
+    for (int b = 0; b < bands; ++b)
+        longest = std::max(longest, ends[std::size_t(b)] - starts[std::size_t(b)]);
+    const double pitch = breadth + 3 * Gap;
+    const auto move = [&](Point p, int band) {
+        const double start = starts[std::size_t(band)];
+        double a = along(p) - start;
+        if (band % 2)
+            a = ends[std::size_t(band)] - start - a;
+        const double side = (across ? p.x : p.y) + pitch * band;
+        return across ? Point{side, a} : Point{a, side};
+    };
+    std::vector<int> nodeBand(laid.nodes.size());
+    for (std::size_t i = 0; i < laid.nodes.size(); ++i) {
+        nodeBand[i] = bandOf(along(laid.nodes[i].centre));
+        result.nodes[i].centre = move(laid.nodes[i].centre, nodeBand[i]);
+    }
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const int from = nodeBand[std::size_t(graph.edges[k].from)];
+        const int to = nodeBand[std::size_t(graph.edges[k].to)];
+        EdgeRoute& route = result.edges[k];
+        if (from == to && !route.points.empty()) {
+            for (Point& p : route.points)
+                p = move(p, from);
+            if (route.hasLabel)
+                route.label = move(route.label, from);
+        } else {
+            straightRoute(graph, k, result);
+        }
+    }
+    const double span = pitch * bands - 3 * Gap;
+    result.width = across ? span : longest;
+    result.height = across ? longest : span;
+    result.arrangement = "dot, folded";
+    return result;
+}
+
+// How many pairs of lines cross, each line taken as the chord between its
+// route's ends: a measure of a tangle.
+std::size_t crossings(const Result& r)
+{
+    struct Chord
+    {
+        Point a, b;
+    };
+    std::vector<Chord> chords;
+    for (const EdgeRoute& route : r.edges)
+        if (route.points.size() >= 2)
+            chords.push_back({route.points.front(), route.points.back()});
+    const auto side = [](Point p, Point q, Point s) {
+        return (q.x - p.x) * (s.y - p.y) - (q.y - p.y) * (s.x - p.x);
+    };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < chords.size(); ++i)
+        for (std::size_t j = i + 1; j < chords.size(); ++j) {
+            const Chord& u = chords[i];
+            const Chord& v = chords[j];
+            const double d1 = side(u.a, u.b, v.a), d2 = side(u.a, u.b, v.b);
+            const double d3 = side(v.a, v.b, u.a), d4 = side(v.a, v.b, u.b);
+            count += ((d1 > 1e-6 && d2 < -1e-6) || (d1 < -1e-6 && d2 > 1e-6)) &&
+                     ((d3 > 1e-6 && d4 < -1e-6) || (d3 < -1e-6 && d4 > 1e-6));
+        }
+    return count;
+}
+
+} // namespace
+
+std::stop_token withoutWaiting()
+{
+    static std::stop_source stopped = [] {
+        std::stop_source source;
+        source.request_stop();
+        return source;
+    }();
+    return stopped.get_token();
+}
+
+std::unique_lock<std::timed_mutex> holdGraphviz()
+{
+    return std::unique_lock<std::timed_mutex>(graphvizLock());
+}
+
+Result computeLayout(const Graph& graph, std::string_view engine, std::stop_token stop)
+{
+    Result result;
+    const int count = int(graph.nodes.size());
+    for (const Edge& edge : graph.edges) {
+        if (edge.from < 0 || edge.from >= count || edge.to < 0 || edge.to >= count) {
+            result.error = "edge end out of range";
+            return result;
+        }
+    }
+    // Refused before Graphviz sees it: its own refusal lists the engines it
+    // knows and keeps that list's memory.
+    static constexpr std::string_view engines[] = {"dot",   "neato", "fdp",   "sfdp",
+                                                   "twopi", "circo", "osage", "patchwork"};
+    if (std::find(std::begin(engines), std::end(engines), engine) == std::end(engines)) {
+        result.error = "unknown layout engine \"" + std::string(engine) + "\"";
+        return result;
+    }
+    std::unique_lock<std::timed_mutex> alone(graphvizLock(), std::try_to_lock);
+    while (!alone.owns_lock()) {
+        if (stop.stop_requested()) {
+            result.cancelled = true;
+            result.error = "cancelled";
+            return result;
+        }
+        alone.try_lock_for(std::chrono::milliseconds(20));
+    }
+    GVC_t* gvc = context();
+    if (!gvc) {
+        result.error = "Graphviz context unavailable";
+        return result;
+    }
+    result = runGraphviz(gvc, graph, std::string(engine));
+    if (!result.ok || graph.aspect <= 0 || engine != "dot" || result.height <= 0 ||
+        result.width <= 0)
+        return result;
+    // Many lines that close cycles make a layered drawing a tangle; a spring
+    // drawing then shows the graph's own shape (a lattice, a ring).
+    if (graph.edges.size() >= TangleFrom) {
+        Result spring = runGraphviz(gvc, graph, "neato");
+        if (spring.ok && 2 * crossings(spring) < crossings(result))
+            result = std::move(spring);
+    }
+    if (result.arrangement != "dot" || misfit(result, graph.aspect) < std::log(3.0))
+        return result;
+
+    // Too long along the ranks: fold them. Too long across them (one rank
+    // holds most nodes): a spring drawing has no ranks to crowd.
+    const bool alongRanks =
+        graph.leftToRight ? aspectOf(result) > graph.aspect : aspectOf(result) < graph.aspect;
+    Result other = alongRanks ? fold(graph, result) : runGraphviz(gvc, graph, "neato");
+    if (other.ok && misfit(other, graph.aspect) < misfit(result, graph.aspect))
+        return other;
     return result;
 }
 

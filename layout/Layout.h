@@ -5,17 +5,30 @@
 // layered drawings, "neato" for spring drawings that honour edge lengths),
 // and gets back every node's centre, every edge's spline and every label's
 // place, in points with the origin at the top left and y growing downwards.
+// A drawing much taller or wider than wanted is folded into columns (a long
+// chain of ranks) or laid out again by neato (one crowded rank); nodes may be
+// pinned where an earlier layout or the user put them.
 
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace layout {
 
+struct Point
+{
+    double x = 0;
+    double y = 0;
+};
+
 enum class Shape
 {
     Ellipse,
-    Box
+    Box,
+    Bar // a thin box, laid out as a box
 };
 
 struct Node
@@ -42,12 +55,13 @@ struct Graph
     // straight lines; a graph of a few hundred nodes then takes about a
     // second instead of minutes.
     bool quick = false;
-};
-
-struct Point
-{
-    double x = 0;
-    double y = 0;
+    // Width over height the drawing should come near (a window's shape); a
+    // dot drawing more than three times off it is folded or laid out by
+    // neato instead. 0: taken as laid out.
+    double aspect = 0;
+    // By node (or empty): neato keeps a pinned node's centre, given in the
+    // coordinates of the result it came from; other engines ignore it.
+    std::vector<std::optional<Point>> pinned;
 };
 
 struct NodePlace
@@ -70,16 +84,29 @@ struct EdgeRoute
 struct Result
 {
     bool ok = false;
-    std::string error; // why there is no layout when !ok
+    bool cancelled = false; // stopped while waiting for Graphviz
+    std::string error;      // why there is no layout when !ok
     std::vector<NodePlace> nodes;
     std::vector<EdgeRoute> edges; // in the order of Graph::edges
     double width = 0;             // the bounding box, from (0, 0)
     double height = 0;
+    // What was added to pinned coordinates to bring the drawing to (0, 0).
+    Point shift;
+    // "dot", "neato", or "dot, folded" when ranks were set in columns.
+    std::string arrangement;
 };
 
 // Never throws for a refusal (unknown engine, bad edge end): ok is false and
 // error says why. Graphviz is not reentrant: calls wait for each other, so
-// any thread may lay out.
-Result computeLayout(const Graph& graph, std::string_view engine);
+// any thread may lay out; a stop request ends the wait (cancelled).
+Result computeLayout(const Graph& graph, std::string_view engine, std::stop_token stop = {});
+
+// A stop token already stopped: computeLayout with it lays out only if
+// Graphviz is free at once, and else comes back cancelled without waiting.
+std::stop_token withoutWaiting();
+
+// Graphviz for the caller alone while the lock is held: a test's stand-in
+// for a long layout elsewhere.
+std::unique_lock<std::timed_mutex> holdGraphviz();
 
 } // namespace layout

@@ -2,9 +2,13 @@
 
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
+#include "layout/view/SceneViewPage.h"
 #include "petri/NetPanel.h"
+#include "petri/core/ReportKind.h"
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
+#include "platform/Files.h"
+#include "platform/core/Text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,12 +21,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 namespace petri {
 
@@ -30,18 +31,12 @@ namespace {
 
 QString markingText(const std::vector<std::int32_t>& marks)
 {
-    return QString::fromStdString(markingTuple(marks));
+    return QString::fromStdString(platform::markingText(marks));
 }
 
-// "301 разметка", "302 разметки", "305 разметок"
 QString markingsCount(std::uint64_t n)
 {
-    const std::uint64_t tens = n % 100, ones = n % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? "разметок"
-                       : ones == 1                ? "разметка"
-                       : (ones >= 2 && ones <= 4) ? "разметки"
-                                                  : "разметок";
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+    return QString::fromStdString(platform::counted(n, "разметка", "разметки", "разметок"));
 }
 
 } // namespace
@@ -160,24 +155,11 @@ QWidget* AnalysisWindow::createGraphTab()
     auto* page = new QWidget(this);
     page->setObjectName("ReachabilityPage");
     page->hide();
-    auto* bar = new QToolBar(page);
-    m_graphView = new layout::SceneView(page);
+    auto* drawing = new layout::SceneViewPage(QStringLiteral("Reachability"),
+                                              QStringLiteral("Граф достижимости"), page);
+    m_graphView = drawing->view();
     m_graphView->setObjectName("ReachabilityView");
     m_graphView->setAccessibleName(QStringLiteral("Граф достижимости"));
-    m_graphView->setFocusable(
-        [](const layout::SceneNode& node) { return node.kind == layout::ItemKind::Vertex; });
-    platform::addToolCommand(bar, "ReachabilityFit", QStringLiteral("Вписать в окно"),
-                             [this] { m_graphView->fitToWindow(); });
-    platform::addToolCommand(bar, "ReachabilityZoomIn", QStringLiteral("Крупнее"),
-                             [this] { m_graphView->zoomBy(1.25); });
-    platform::addToolCommand(bar, "ReachabilityZoomOut", QStringLiteral("Мельче"),
-                             [this] { m_graphView->zoomBy(0.8); });
-    bar->addSeparator();
-    platform::addToolCommand(bar, "ReachabilitySvg", QStringLiteral("Сохранить как SVG…"), [this] {
-        layout::saveSceneAsSvg(this, m_graphView->scene(), QStringLiteral("Граф достижимости"));
-    });
-    platform::addToolCommand(bar, "ReachabilityPng", QStringLiteral("Сохранить как PNG…"),
-                             [this] { layout::saveSceneAsPng(this, m_graphView->scene()); });
 
     auto* chosen = new QHBoxLayout;
     m_chosenText = new QLabel(page);
@@ -193,8 +175,7 @@ QWidget* AnalysisWindow::createGraphTab()
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(bar);
-    column->addWidget(m_graphView, 1);
+    column->addWidget(drawing, 1);
     column->addLayout(chosen);
     return page;
 }
@@ -257,9 +238,9 @@ void AnalysisWindow::start()
 
     const Kind kind = m_kind;
     m_worker = std::thread([this, copy = std::move(copy), start, initial, kind, run] {
-        AnalysisOptions options;
+        AnalysisOptions options = reportOptions(kind == Kind::Properties ? ReportKind::Properties
+                                                                         : ReportKind::Invariants);
         options.cancel = &m_cancel;
-        options.reachability = options.coverability = kind == Kind::Properties;
         options.progress = [this, run](const AnalysisProgress& progress) {
             QMetaObject::invokeMethod(
                 this,
@@ -355,7 +336,7 @@ void AnalysisWindow::showGraph()
     m_chosen = -1;
     m_chosenText->setText(QStringLiteral("Выберите разметку щелчком или клавишей Enter."));
     const bool drawn = m_graph && m_scheme;
-    m_graphView->setScene(m_scheme ? m_scheme->scene() : layout::Scene{}, true);
+    m_graphView->setDrawing(m_scheme ? m_scheme->scene() : layout::Scene{}, true);
     const int tab = m_tabs->indexOf(m_graphPage);
     if (drawn && tab < 0)
         m_tabs->addTab(m_graphPage, QStringLiteral("Граф достижимости"));
@@ -449,12 +430,9 @@ void AnalysisWindow::SaveClick(QObject*)
                                  QStringLiteral("SaveReportDialog")});
     if (!dialog.execute(this))
         return;
-    QSaveFile file(dialog.fileName());
     const QByteArray bytes = m_report ? QByteArray::fromStdString(formatReportText(*m_report))
                                       : m_text->toPlainText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Не удалось записать файл «%1»").arg(dialog.fileName()).toStdString());
+    platform::saveFile(dialog.fileName(), bytes);
 }
 
 void installAnalysisCommands(QMenu* menu, NetPanel& panel, QWidget* owner)

@@ -13,6 +13,7 @@
 #include "petri/core/DescriptionReader.h"
 #include "petri/core/DmManager.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <vector>
 
-class QAction;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -69,6 +69,8 @@ public:
     // The window is closing: a continuous run ends after its current sweep.
     void endRun() { m_closing = true; }
     bool isRunning() const { return m_running; }
+    // "Задержка" is ticked: a continuous run shows every sweep.
+    bool holding() const { return m_controls.mNetHold && m_controls.mNetHold->isChecked(); }
 
     DmManager* net() const { return m_net.get(); }
     const std::vector<QLabel*>& perLabels() const { return PerLabels; }

@@ -1,25 +1,30 @@
 #include "petri/NetSchemeWindow.h"
 
+#include "layout/view/LayoutJob.h"
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
+#include "layout/view/SceneViewPage.h"
 #include "petri/MarkingPlot.h"
 #include "petri/NetPanel.h"
 #include "platform/Application.h"
 #include "platform/Command.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace petri {
 
 NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_panel(panel)
+    : layout::DrawingWindow(parent), m_panel(panel), m_job(new layout::LayoutJob(this))
 {
     setObjectName(QStringLiteral("NetScheme"));
     setWindowTitle(QStringLiteral("Схема сети"));
@@ -33,33 +38,40 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
 
     connect(&panel, &NetPanel::netChanged, this, &NetSchemeWindow::rebuild);
     connect(&panel, &NetPanel::displayUpdated, this, &NetSchemeWindow::follow);
-    connect(m_view, &layout::SceneView::activated, this, &NetSchemeWindow::fireNode);
+    connect(view(), &layout::SceneView::activated, this, &NetSchemeWindow::fireNode);
+    connect(m_job, &layout::LayoutJob::finished, this, &NetSchemeWindow::placed);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_plot->historyChanged(); });
     rebuild();
+}
+
+layout::SceneView* NetSchemeWindow::view() const
+{
+    return m_page->view();
+}
+
+bool NetSchemeWindow::isWaitingForLayout() const
+{
+    return m_job->isRunning();
 }
 
 QWidget* NetSchemeWindow::createSchemeTab()
 {
     auto* page = new QWidget;
-    auto* bar = new QToolBar(page);
-    m_view = new layout::SceneView(page);
-    m_view->setObjectName(QStringLiteral("NetSchemeView"));
-    m_view->setAccessibleName(QStringLiteral("Схема сети"));
-    platform::addToolCommand(bar, "NetSchemeFit", QStringLiteral("Вписать в окно"),
-                             [this] { m_view->fitToWindow(); });
-    platform::addToolCommand(bar, "NetSchemeZoomIn", QStringLiteral("Крупнее"),
-                             [this] { m_view->zoomBy(1.25); });
-    platform::addToolCommand(bar, "NetSchemeZoomOut", QStringLiteral("Мельче"),
-                             [this] { m_view->zoomBy(0.8); });
-    bar->addSeparator();
-    platform::addToolCommand(bar, "NetSchemeSvg", QStringLiteral("Сохранить как SVG…"), [this] {
-        layout::saveSceneAsSvg(this, m_view->scene(), QStringLiteral("Схема сети"));
-    });
-    platform::addToolCommand(bar, "NetSchemePng", QStringLiteral("Сохранить как PNG…"),
-                             [this] { layout::saveSceneAsPng(this, m_view->scene()); });
+    m_page =
+        new layout::SceneViewPage(QStringLiteral("NetScheme"), QStringLiteral("Схема сети"), page);
+    view()->setObjectName(QStringLiteral("NetSchemeView"));
+    view()->setAccessibleName(QStringLiteral("Схема сети"));
+    m_waiting = new QLabel(QStringLiteral("Graphviz занят другим рисунком: сеть пока стоит "
+                                          "рядами и будет разложена, как только он освободится."),
+                           page);
+    m_waiting->setObjectName(QStringLiteral("NetSchemeWaiting"));
+    m_waiting->setWordWrap(true);
+    m_waiting->hide();
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(bar);
-    column->addWidget(m_view, 1);
+    column->addWidget(m_page, 1);
+    column->addWidget(m_waiting);
+    page->setFocusProxy(m_page);
     return page;
 }
 
@@ -70,35 +82,75 @@ QWidget* NetSchemeWindow::createPlotTab()
     m_plot = new MarkingPlot(m_history, page);
     platform::addToolCommand(bar, "MarkingCsv", QStringLiteral("Сохранить как CSV…"), [this] {
         layout::saveWithDialog(this, QStringLiteral("Сохранить как CSV"), QStringLiteral("csv"),
-                               QStringLiteral("Таблица CSV"), [this](const QString& fileName) {
-                                   QSaveFile file(fileName);
-                                   if (!file.open(QIODevice::WriteOnly))
-                                       return false;
-                                   const std::string text = m_history.csv();
-                                   file.write(text.data(), qint64(text.size()));
-                                   return file.commit();
-                               });
+                               QStringLiteral("Таблица CSV"),
+                               [this] { return QByteArray::fromStdString(m_history.csv()); });
     });
     platform::addToolCommand(bar, "MarkingPng", QStringLiteral("Сохранить как PNG…"), [this] {
         layout::saveWithDialog(this, QStringLiteral("Сохранить как PNG"), QStringLiteral("png"),
-                               QStringLiteral("Рисунок PNG"), [this](const QString& fileName) {
-                                   return m_plot->savePng(fileName);
-                               });
+                               QStringLiteral("Рисунок PNG"),
+                               [this] { return m_plot->pngBytes(); });
     });
+    for (QAction* action : bar->actions())
+        if (QWidget* button = bar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
+    auto* table = new QTableView(page);
+    table->setObjectName(QStringLiteral("MarkingTable"));
+    table->setAccessibleName(QStringLiteral("Последние точки графика"));
+    table->setModel(m_plot->recentSteps());
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The newest point in sight.
+    connect(m_plot->recentSteps(), &QAbstractItemModel::modelReset, table,
+            [table] { table->scrollToBottom(); });
+    auto* split = new QSplitter(Qt::Vertical, page);
+    split->addWidget(m_plot);
+    split->addWidget(table);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(bar);
-    column->addWidget(m_plot, 1);
+    column->addWidget(split, 1);
     return page;
 }
 
 void NetSchemeWindow::rebuild()
 {
     const DmManager* net = m_panel.net();
-    m_scheme = net ? std::make_unique<NetScheme>(*net) : nullptr;
+    m_job->stop();
     m_history.start(net);
-    m_view->setScene(m_scheme ? m_scheme->scene() : layout::Scene{}, true);
-    m_plot->update();
+    if (net) {
+        m_scheme = std::make_unique<NetScheme>(*net, NetScheme::Unplaced{});
+        const layout::Result now =
+            layout::computeLayout(m_scheme->graph(), "dot", layout::withoutWaiting());
+        if (now.cancelled)
+            m_job->start(m_scheme->graph(), "dot");
+        else
+            m_scheme->place(now);
+    } else {
+        m_scheme.reset();
+    }
+    m_waiting->setVisible(m_job->isRunning());
+    layout::Scene scene;
+    if (m_scheme)
+        scene = m_scheme->scene();
+    else
+        scene.placeholder = "Сеть не создана";
+    view()->setDrawing(std::move(scene), true);
+    m_plot->historyChanged();
+}
+
+void NetSchemeWindow::placed(const layout::Result& result)
+{
+    m_waiting->hide();
+    if (!m_scheme)
+        return;
+    m_scheme->place(result);
+    if (m_panel.net())
+        m_scheme->follow(*m_panel.net());
+    view()->setDrawing(m_scheme->scene(), true);
 }
 
 void NetSchemeWindow::follow()
@@ -106,13 +158,15 @@ void NetSchemeWindow::follow()
     const DmManager* net = m_panel.net();
     if (!net || !m_scheme)
         return;
-    m_history.record(*net, m_panel.isRunning());
+    // Held between sweeps, every sweep is a point; a run at full speed is
+    // seen only at the display's cadence.
+    m_history.record(*net, m_panel.isRunning() && !m_panel.holding());
     if (!isVisible())
         return; // drawn when shown
     m_scheme->follow(*net);
-    m_view->setScene(m_scheme->scene(), false);
+    view()->setDrawing(m_scheme->scene(), false);
     if (m_tabs->currentWidget() == m_plot->parentWidget())
-        m_plot->update();
+        m_plot->historyChanged();
 }
 
 void NetSchemeWindow::showEvent(QShowEvent* event)
@@ -120,9 +174,19 @@ void NetSchemeWindow::showEvent(QShowEvent* event)
     // While hidden only the history followed the net.
     if (m_scheme && m_panel.net()) {
         m_scheme->follow(*m_panel.net());
-        m_view->setScene(m_scheme->scene(), false);
+        view()->setDrawing(m_scheme->scene(), false);
     }
+    m_plot->historyChanged();
     QWidget::showEvent(event);
+}
+
+void NetSchemeWindow::escape()
+{
+    // As the hint of the main window says: Escape stops the run first.
+    if (m_panel.isRunning())
+        m_panel.requestStop();
+    else
+        close();
 }
 
 void NetSchemeWindow::fireNode(int node)

@@ -24,7 +24,6 @@ GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
     bool plain = false;
     for (int i = 0; i < N; ++i) {
         layout::SceneNode node;
-        node.kind = layout::ItemKind::Vertex;
         node.index = i;
         node.width = node.height = VertexSize;
         node.text = std::to_string(i + 1);
@@ -40,6 +39,11 @@ GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
                 edge.to = to;
                 edge.head = head;
                 edge.label = std::to_string(weight);
+                edge.accessibleName =
+                    (head == layout::Head::None ? std::string("Ребро ") : std::string("Дуга ")) +
+                    std::to_string(from + 1) +
+                    (head == layout::Head::None ? std::string(" — ") : std::string(" → ")) +
+                    std::to_string(to + 1) + std::string(", вес ").append(edge.label);
                 m_scene.edges.push_back(edge);
                 weights.push_back(weight);
                 heaviest = std::max(heaviest, std::int64_t(weight));
@@ -109,12 +113,25 @@ void GraphScheme::routeEdges()
         const layout::Point start{a.x + dx * radius + nx, a.y + dy * radius + ny};
         const layout::Point end{b.x - dx * radius + nx, b.y - dy * radius + ny};
         edge.points = {start, start, end, end};
-        // The weight sits nearer the arrow's tail, on its own side.
-        const double along = edge.head == layout::Head::Arrow ? 0.35 : 0.5;
-        const double side = edge.head == layout::Head::Arrow ? 3.0 : 0.0;
-        edge.labelAt = {start.x + (end.x - start.x) * along + nx * side,
-                        start.y + (end.y - start.y) * along + ny * side};
+        // The weight of an arrow sits just beside it, on its own side, so
+        // that the two weights of a pair cannot be taken for each other; an
+        // edge's weight sits on it.
+        const double side = edge.head == layout::Head::Arrow ? 2.2 : 0.0;
+        edge.labelAt = {(start.x + end.x) / 2 + nx * side, (start.y + end.y) / 2 + ny * side};
     }
+}
+
+void GraphScheme::markTree(layout::SceneEdge& edge, bool inTree)
+{
+    static const std::string mark = ", в остове";
+    std::string& name = edge.accessibleName;
+    const bool marked = name.size() >= mark.size() &&
+                        name.compare(name.size() - mark.size(), mark.size(), mark) == 0;
+    if (marked && !inTree)
+        name.resize(name.size() - mark.size());
+    else if (!marked && inTree)
+        name += mark;
+    edge.highlighted = inTree;
 }
 
 void GraphScheme::writeNotes(const std::vector<std::int32_t>* combined)
@@ -129,14 +146,17 @@ void GraphScheme::writeNotes(const std::vector<std::int32_t>* combined)
         if (combined)
             node.accessibleName += std::string(", медиана ").append(std::to_string((*combined)[i]));
     }
+    layout::placeNodeTexts(m_scene);
 }
 
 void GraphScheme::clearResults()
 {
-    for (layout::SceneNode& node : m_scene.nodes)
-        node.highlighted = false;
+    for (layout::SceneNode& node : m_scene.nodes) {
+        node.style.fill = layout::Fill::White;
+        node.style.emphasis = false;
+    }
     for (layout::SceneEdge& edge : m_scene.edges)
-        edge.highlighted = false;
+        markTree(edge, false);
     m_scene.caption.clear();
     writeNotes(nullptr);
 }
@@ -148,7 +168,7 @@ void GraphScheme::showSpanningTree(const std::vector<std::int32_t>& edgeState, s
     if (edgeState.size() < N * N)
         return;
     for (layout::SceneEdge& edge : m_scene.edges)
-        edge.highlighted = edgeState[std::size_t(edge.from) * N + std::size_t(edge.to)] == 1;
+        markTree(edge, edgeState[std::size_t(edge.from) * N + std::size_t(edge.to)] == 1);
     m_scene.caption =
         std::string("Остов по Краскалу, суммарный вес ").append(std::to_string(total));
 }
@@ -163,7 +183,8 @@ void GraphScheme::showMedians(const std::vector<std::int32_t>& combined)
     for (std::size_t i = 1; i < std::size_t(m_input.N); ++i)
         if (combined[i] < combined[best])
             best = i;
-    m_scene.nodes[best].highlighted = true;
+    m_scene.nodes[best].style.fill = layout::Fill::Amber;
+    m_scene.nodes[best].style.emphasis = true;
     writeNotes(&combined);
     m_scene.caption = std::string("Медиана: вершина ").append(std::to_string(best + 1)) +
                       ", сумма " + std::to_string(combined[best]);

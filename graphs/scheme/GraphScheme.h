@@ -41,6 +41,7 @@ public:
 
 private:
     void routeEdges();
+    static void markTree(layout::SceneEdge& edge, bool inTree);
     void writeNotes(const std::vector<std::int32_t>* combined);
 
     GraphInput m_input;

@@ -1,103 +1,82 @@
 #pragma once
-// Painting a layout::Scene with Qt, and a widget that shows one: zoom with the
-// wheel and Ctrl +/-, Ctrl+0 fits the drawing to the window, dragging pans.
-// Clickable nodes (open transitions) answer a click or Enter with activated();
-// Tab and Shift+Tab move the focus between the focusable nodes, and every node
-// is a child of the widget for screen readers, named by its accessibleName.
+// The view of a drawing: Qt's QGraphicsView over a DrawingScene. The wheel
+// and Ctrl +/- zoom, Ctrl+0 fits the drawing to the window, dragging pans.
+// The drawing is one Tab stop; inside it the arrow keys (and Home, End) move
+// between the focusable nodes, and a click or Enter on a clickable node
+// answers with activated(). Screen readers see every node and every line
+// (SceneAccessible.cpp). With setEditing(true) nodes can be selected, moved
+// and caught by a rubber band instead.
 
 #include "layout/Scene.h"
+#include "layout/view/DrawingScene.h"
 
-#include <QColor>
+#include <QGraphicsView>
 #include <QPointF>
-#include <QString>
-#include <QWidget>
-
-#include <functional>
-
-class QPainter;
 
 namespace layout {
 
-// Paints a scene in scene points; the painter's transform places it.
-class ScenePainter
-{
-public:
-    static constexpr double Margin = 16;
-
-    explicit ScenePainter(const Scene& scene) : m_scene(scene) {}
-    // focused: a node index to frame, or -1.
-    void paint(QPainter& painter, int focused = -1) const;
-    // The scene's size with the margins, in points.
-    QSizeF size() const;
-
-    static QColor openColour() { return QColor(0x2e, 0x9d, 0x3e); }
-    static QColor highlightColour() { return QColor(0xe0, 0x60, 0x10); }
-
-private:
-    void paintEdge(QPainter& painter, const SceneEdge& edge) const;
-    void paintNode(QPainter& painter, const SceneNode& node, bool focused) const;
-
-    const Scene& m_scene;
-};
-
-// Saves the scene as SVG or PNG; false when the file could not be written.
-bool saveSvg(const Scene& scene, const QString& fileName, const QString& title);
-bool savePng(const Scene& scene, const QString& fileName);
-
-class SceneView : public QWidget
+class SceneView : public QGraphicsView
 {
     Q_OBJECT
 
 public:
     explicit SceneView(QWidget* parent = nullptr);
 
-    // Which nodes take the focus with Tab (all transitions for a net).
-    void setFocusable(std::function<bool(const SceneNode&)> focusable);
     // A new drawing: fitted to the window when `fit`, else zoom and pan stay.
-    void setScene(Scene scene, bool fit);
-    const Scene& scene() const { return m_scene; }
+    void setDrawing(Scene scene, bool fit);
+    const Scene& drawing() const { return m_scene->drawing(); }
+    DrawingScene* drawingScene() const { return m_scene; }
 
     void zoomBy(double factor);
     void fitToWindow();
     double zoom() const { return m_zoom; }
 
-    int focusedNode() const { return m_focused; }
+    // The keyboard's node, or -1.
+    int focusedNode() const { return m_current; }
     void setFocusedNode(int node);
-    // The node under a widget position, or -1.
-    int nodeAt(QPointF widgetPos) const;
-    // Where a node's centre is on the widget.
+    // The node under a position on the viewport, or -1.
+    int nodeAt(QPointF viewportPos) const;
+    // Where a node's centre is on the viewport, and its shape's rectangle.
     QPointF widgetPos(int node) const;
-    QRectF nodeRect(int node) const; // on the widget
+    QRectF nodeRect(int node) const;
+    // Whether any of the node shows in the viewport now.
+    bool nodeShowing(int node) const;
+
+    // Editing: nodes are selected and dragged, the rubber band selects.
+    void setEditing(bool editing);
+    bool isEditing() const { return m_editing; }
+
+    static constexpr double MinZoom = 0.05;
+    static constexpr double MaxZoom = 8;
+    static constexpr double MaxFitZoom = 2; // a small drawing is not blown up past this
 
 signals:
     void activated(int node);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    QPointF toScene(QPointF widgetPos) const;
-    bool moveFocus(bool next);
-    void announceFocus();
+    void setZoom(double zoom);
+    bool moveCurrent(int step);
+    void showCurrent();
+    void announceCurrent();
+    bool focusable(int node) const;
 
-    Scene m_scene;
-    std::function<bool(const SceneNode&)> m_focusable;
+    DrawingScene* m_scene;
     double m_zoom = 1;
-    QPointF m_pan; // widget position of the scene's origin (margins included)
     bool m_fitted = true;
-    int m_focused = -1;
-    bool m_dragging = false;
-    bool m_dragged = false;
-    QPointF m_dragFrom;
+    bool m_editing = false;
+    int m_current = -1;
+    QPoint m_pressAt;
+    int m_pressNode = -1;
 };
 
 } // namespace layout

@@ -1,5 +1,7 @@
 #include "petri/scheme/ReachabilityScheme.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,14 +16,7 @@ constexpr double CharWidth = 6; // the 9-point digits the view paints, with room
 
 std::string markingTuple(const std::vector<std::int32_t>& marks)
 {
-    std::string text = "(";
-    for (std::size_t p = 0; p < marks.size(); ++p) {
-        if (p > 0)
-            text += ", ";
-        text += std::to_string(marks[p]);
-    }
-    text += ')';
-    return text;
+    return platform::markingText(marks);
 }
 
 ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
@@ -34,20 +29,22 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
 
     layout::Graph laid;
     laid.quick = count >= QuickFrom;
+    laid.aspect = Aspect;
     for (std::size_t i = 0; i < count; ++i) {
         layout::SceneNode node;
-        node.kind = layout::ItemKind::Vertex;
         node.index = int(i);
         node.text = markingTuple(graph.markings[i]);
         node.width = std::max(36.0, CharWidth * double(node.text.size()) + 16);
         node.height = NodeHeight;
-        node.shape = m_deadlock[i] ? layout::Shape::Box : layout::Shape::Ellipse;
-        node.highlighted = i == 0;
+        node.style.shape = m_deadlock[i] ? layout::Shape::Box : layout::Shape::Ellipse;
+        node.style.fill = i == 0 ? layout::Fill::Amber : layout::Fill::White;
+        node.style.emphasis = i == 0;
         node.clickable = true;
+        node.focusable = true;
         node.accessibleName = std::string("Разметка ").append(std::to_string(i + 1)) + ": " +
                               node.text + (i == 0 ? ", начальная" : "") +
                               (m_deadlock[i] ? ", тупик" : "");
-        laid.nodes.push_back({node.width, node.height, node.shape});
+        laid.nodes.push_back({node.width, node.height, node.style.shape});
         m_scene.nodes.push_back(std::move(node));
     }
     for (const ReachabilityArc& arc : graph.arcs) {
@@ -58,6 +55,9 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
         edge.to = int(arc.to);
         edge.head = layout::Head::Arrow;
         edge.label = std::to_string(arc.transition);
+        edge.accessibleName = std::string("Переход ").append(edge.label) +
+                              std::string(": из разметки ").append(std::to_string(arc.from + 1)) +
+                              std::string(" в разметку ").append(std::to_string(arc.to + 1));
         laid.edges.push_back({edge.from, edge.to, edge.label, 0});
         m_scene.edges.push_back(std::move(edge));
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The drawing of a small reachability graph as plain data: node i is marking
 // i (written as a tuple inside it), edge k is arc k (labelled with the
-// transition's number), laid out by Graphviz (dot, top down). The start
-// marking is highlighted and deadlocks are boxes; every node can be chosen.
+// transition's number), laid out by Graphviz (dot, top down; a long chain of
+// ranks folded into columns). The start marking is emphasised and deadlocks
+// are boxes; every node can be chosen.
 
 #include "layout/Scene.h"
 #include "petri/core/NetAnalysis.h"
@@ -23,6 +24,8 @@ public:
     static constexpr std::size_t MarkingLimit = 300;
     // From this many markings on, dot searches less and draws straight lines.
     static constexpr std::size_t QuickFrom = 100;
+    // Width over height the drawing is laid out for: the tab's shape.
+    static constexpr double Aspect = 1.6;
 
     explicit ReachabilityScheme(const ReachabilityGraph& graph);
 

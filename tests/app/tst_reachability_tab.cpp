@@ -106,7 +106,7 @@ class ReachabilityTabTest : public QObject
     }
     static int nodeWithText(layout::SceneView* view, const char* text)
     {
-        const auto& nodes = view->scene().nodes;
+        const auto& nodes = view->drawing().nodes;
         for (std::size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i].text == text)
                 return int(i);
@@ -164,9 +164,9 @@ private slots:
         QVERIFY(w && w->report());
         QCOMPARE(hasGraphTab(w), nodes >= 0);
         QCOMPARE(ReachabilityTabTest::note(w), note);
-        QCOMPARE(int(w->graphView()->scene().nodes.size()), std::max(nodes, 0));
+        QCOMPARE(int(w->graphView()->drawing().nodes.size()), std::max(nodes, 0));
         if (nodes >= 0)
-            QCOMPARE(w->graphView()->scene().nodes[0].text,
+            QCOMPARE(w->graphView()->drawing().nodes[0].text,
                      petri::markingTuple(panel().initialMarks()));
     }
 
@@ -179,7 +179,7 @@ private slots:
         build(ring(6, 6));
         QVERIFY(openAndWait() == w);
         QVERIFY(!hasGraphTab(w));
-        QVERIFY(w->graphView()->scene().nodes.empty());
+        QVERIFY(w->graphView()->drawing().nodes.empty());
         QVERIFY(!note(w).isEmpty());
         build(mutex());
         QVERIFY(openAndWait() == w);
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(node >= 0);
         auto* goTo = w->findChild<QPushButton*>("GoToChosenMarking");
         QVERIFY(!goTo->isEnabled());
-        QTest::mouseClick(view, Qt::LeftButton, {}, view->widgetPos(node).toPoint());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->widgetPos(node).toPoint());
         QCOMPARE(w->chosenMarking(), node);
         QVERIFY(w->findChild<QLabel*>("ChosenMarking")->text().contains("(1, 0, 0, 0, 1)"));
         QVERIFY(goTo->isEnabled());
@@ -218,8 +218,8 @@ private slots:
         QVERIFY(!goTo->isEnabled());
     }
 
-    // Tab walks the markings in breadth-first order; Enter chooses one and
-    // hands the focus to the button, which Space presses.
+    // The arrows walk the markings in breadth-first order; Enter chooses one
+    // and hands the focus to the button, which Space presses.
     void keyboardChoosesAMarking()
     {
         build(mutex());
@@ -239,11 +239,11 @@ private slots:
         QVERIFY(start->state().focused);
         QCOMPARE(start->text(QAccessible::Name),
                  QStringLiteral("Разметка 1: (1, 0, 1, 1, 0), начальная"));
-        QTest::keyClick(view, Qt::Key_Tab);
+        QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->focusedNode(), 1);
-        QTest::keyClick(view, Qt::Key_Tab);
+        QTest::keyClick(view, Qt::Key_Down);
         QCOMPARE(view->focusedNode(), 2);
-        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(view, Qt::Key_Up);
         QCOMPARE(view->focusedNode(), 1);
         QCOMPARE(w->chosenMarking(), -1);
         QTest::keyClick(view, Qt::Key_Return);

@@ -105,9 +105,9 @@ TEST(GraphScheme, EqualMediansGoToTheLowestNumber)
     // vertex 1, and so does the drawing.
     graphs::GraphScheme scheme(square({{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}));
     scheme.showMedians({4, 4, 4});
-    EXPECT_TRUE(scheme.scene().nodes[0].highlighted);
-    EXPECT_FALSE(scheme.scene().nodes[1].highlighted);
-    EXPECT_FALSE(scheme.scene().nodes[2].highlighted);
+    EXPECT_TRUE(scheme.scene().nodes[0].style.emphasis);
+    EXPECT_FALSE(scheme.scene().nodes[1].style.emphasis);
+    EXPECT_FALSE(scheme.scene().nodes[2].style.emphasis);
     EXPECT_EQ(scheme.scene().nodes[2].note, "k=1 m=4");
 }
 
@@ -226,7 +226,7 @@ TEST_P(GraphSchemeSizes, MedianVertexHighlightedAndEveryMedianShown)
         std::size_t(std::min_element(combined.begin(), combined.end()) - combined.begin());
     for (std::size_t i = 0; i < std::size_t(N); ++i) {
         const auto& node = scheme.scene().nodes[i];
-        EXPECT_EQ(node.highlighted, i == best) << "vertex " << i + 1;
+        EXPECT_EQ(node.style.emphasis, i == best) << "vertex " << i + 1;
         EXPECT_EQ(node.note, std::string("k=").append(std::to_string(input.coeffs[i])) +
                                  std::string(" m=").append(std::to_string(combined[i])));
     }
@@ -250,3 +250,91 @@ TEST_P(GraphSchemeSizes, VerticesDoNotOverlap)
 INSTANTIATE_TEST_SUITE_P(Vertices, GraphSchemeSizes, testing::Values(2, 3, 5, 12, 40, 100));
 
 } // namespace
+
+namespace {
+
+// Does any straight edge pass through the box around `at`?
+bool edgeThrough(const layout::Scene& scene, layout::Point at, double w, double h)
+{
+    for (const auto& e : scene.edges) {
+        const layout::Point a = e.points.front(), b = e.points.back();
+        for (int s = 0; s <= 100; ++s) {
+            const double t = s / 100.0;
+            if (std::abs(a.x + (b.x - a.x) * t - at.x) < w / 2 &&
+                std::abs(a.y + (b.y - a.y) * t - at.y) < h / 2)
+                return true;
+        }
+    }
+    return false;
+}
+
+double distanceToSegment(layout::Point p, layout::Point a, layout::Point b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double t =
+        std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(p.x - (a.x + dx * t), p.y - (a.y + dy * t));
+}
+
+} // namespace
+
+// The graph of the window's screenshot (6 vertices) and the test square:
+// no edge runs through a "k=…" note, and each weight sits right beside its
+// own line, nearer to it than to any other.
+TEST(GraphScheme, NotesClearOfEdgesAndWeightsBesideTheirLines)
+{
+    const std::vector<std::vector<std::vector<std::int32_t>>> graphs{
+        {{0, 4, 6, 5, 0, 0},
+         {4, 0, 3, 0, 7, 0},
+         {6, 3, 0, 2, 0, 8},
+         {5, 0, 2, 0, 9, 0},
+         {0, 7, 0, 9, 0, 3},
+         {0, 0, 8, 0, 2, 0}},
+        {{0, 4, 6, 5}, {4, 0, 3, 0}, {6, 3, 0, 2}, {5, 0, 2, 0}}};
+    for (const auto& matrix : graphs) {
+        graphs::GraphScheme scheme(square(matrix));
+        scheme.showMedians(std::vector<std::int32_t>(matrix.size(), 123456));
+        const layout::Scene& scene = scheme.scene();
+        for (const auto& node : scene.nodes) {
+            ASSERT_TRUE(node.noteAt);
+            EXPECT_FALSE(edgeThrough(scene, *node.noteAt, 7.0 * double(node.note.size()), 12))
+                << node.note << " of vertex " << node.index + 1;
+        }
+        for (std::size_t k = 0; k < scene.edges.size(); ++k) {
+            const auto& own = scene.edges[k];
+            const double mine =
+                distanceToSegment(own.labelAt, own.points.front(), own.points.back());
+            EXPECT_LT(mine, 12) << own.accessibleName;
+            for (std::size_t j = 0; j < scene.edges.size(); ++j) {
+                if (j == k)
+                    continue;
+                EXPECT_LT(mine, distanceToSegment(own.labelAt, scene.edges[j].points.front(),
+                                                  scene.edges[j].points.back()))
+                    << own.accessibleName << " is nearer " << scene.edges[j].accessibleName;
+            }
+        }
+    }
+}
+
+TEST(GraphScheme, EdgesAreNamedAndSayWhenInTheTree)
+{
+    graphs::GraphScheme scheme(square({{0, 5, 2}, {5, 0, 0}, {7, 0, 0}}));
+    std::vector<std::string> names;
+    for (const auto& e : scheme.scene().edges)
+        names.push_back(e.accessibleName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Дуга 1 → 3, вес 2", "Дуга 3 → 1, вес 7",
+                                               "Ребро 1 — 2, вес 5"}));
+    std::vector<std::int32_t> state(9, 0);
+    state[0 * 3 + 1] = 1; // 1 — 2 kept
+    scheme.showSpanningTree(state, 5);
+    scheme.showSpanningTree(state, 5); // twice: said once
+    int marked = 0;
+    for (const auto& e : scheme.scene().edges)
+        if (e.accessibleName == "Ребро 1 — 2, вес 5, в остове")
+            ++marked;
+    EXPECT_EQ(marked, 1);
+    scheme.clearResults();
+    for (const auto& e : scheme.scene().edges)
+        EXPECT_EQ(e.accessibleName.find("остове"), std::string::npos);
+}

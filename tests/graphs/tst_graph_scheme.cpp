@@ -6,6 +6,7 @@
 #include "graphs/GraphSchemeWindow.h"
 #include "graphs/TForm1.h"
 #include "layout/view/SceneView.h"
+#include "layout/view/SceneViewPage.h"
 #include "platform/FileDialog.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
@@ -14,9 +15,11 @@
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -48,7 +51,7 @@ class GraphSchemeTest : public QObject
     static int highlightedEdges(graphs::GraphSchemeWindow* scheme)
     {
         int count = 0;
-        for (const auto& edge : scheme->view()->scene().edges)
+        for (const auto& edge : scheme->view()->drawing().edges)
             count += edge.highlighted;
         return count;
     }
@@ -120,22 +123,22 @@ private slots:
     {
         setMatrix(square);
         graphs::GraphSchemeWindow* scheme = openScheme();
-        QCOMPARE(scheme->view()->scene().nodes.size(), std::size_t(4));
-        QCOMPARE(scheme->view()->scene().edges.size(), std::size_t(5));
-        QCOMPARE(scheme->view()->scene().nodes[2].note, std::string("k=3"));
+        QCOMPARE(scheme->view()->drawing().nodes.size(), std::size_t(4));
+        QCOMPARE(scheme->view()->drawing().edges.size(), std::size_t(5));
+        QCOMPARE(scheme->view()->drawing().nodes[2].note, std::string("k=3"));
 
         // An edit of one entry splits the pair into two arrows, seen by the check.
         form->matrix()->setCell(2, 1, QStringLiteral("9"));
-        QTRY_COMPARE(scheme->view()->scene().edges.size(), std::size_t(6));
+        QTRY_COMPARE(scheme->view()->drawing().edges.size(), std::size_t(6));
         form->coefficients()->setCell(0, 2, QStringLiteral("7"));
-        QTRY_COMPARE(scheme->view()->scene().nodes[2].note, std::string("k=7"));
+        QTRY_COMPARE(scheme->view()->drawing().nodes[2].note, std::string("k=7"));
 
         // The vertex count at once.
         form->vertexCount()->setText(QStringLiteral("6"));
-        QCOMPARE(scheme->view()->scene().nodes.size(), std::size_t(6));
+        QCOMPARE(scheme->view()->drawing().nodes.size(), std::size_t(6));
         form->vertexCount()->setText(QStringLiteral("2"));
-        QCOMPARE(scheme->view()->scene().nodes.size(), std::size_t(2));
-        QCOMPARE(scheme->view()->scene().edges.size(), std::size_t(2)); // 4 and 9
+        QCOMPARE(scheme->view()->drawing().nodes.size(), std::size_t(2));
+        QCOMPARE(scheme->view()->drawing().edges.size(), std::size_t(2)); // 4 and 9
     }
 
     void showsTheResultsOfBothCalculations()
@@ -148,9 +151,9 @@ private slots:
         QCOMPARE(highlightedEdges(scheme), 3);
         const QString total = form->log()->lines().back().section(QLatin1Char('-'), -1).trimmed();
         QCOMPARE(total, QStringLiteral("9"));
-        QCOMPARE(scheme->view()->scene().caption,
+        QCOMPARE(scheme->view()->drawing().caption,
                  std::string("Остов по Краскалу, суммарный вес 9"));
-        for (const auto& edge : scheme->view()->scene().edges) {
+        for (const auto& edge : scheme->view()->drawing().edges) {
             const int a = std::min(edge.from, edge.to), b = std::max(edge.from, edge.to);
             const bool inTree = (a == 2 && b == 3) || (a == 1 && b == 2) || (a == 0 && b == 1);
             QCOMPARE(edge.highlighted, inTree);
@@ -159,9 +162,9 @@ private slots:
         click("Median");
         QCOMPARE(highlightedEdges(scheme), 0);
         int highlighted = -1;
-        for (const auto& node : scheme->view()->scene().nodes) {
+        for (const auto& node : scheme->view()->drawing().nodes) {
             QVERIFY(node.note.find(" m=") != std::string::npos);
-            if (node.highlighted)
+            if (node.style.emphasis)
                 highlighted = node.index;
         }
         // The log's last line names the median vertex.
@@ -172,6 +175,28 @@ private slots:
         click("Kraskal");
         QCOMPARE(highlightedEdges(scheme), 0);
         QVERIFY(!MessageBox::shown().empty());
+    }
+
+    // At its first size the whole tool bar shows, nothing behind "››"; every
+    // button takes the focus; Escape closes the window.
+    void toolBarShowsAndEscapeCloses()
+    {
+        setMatrix(square);
+        graphs::GraphSchemeWindow* scheme = openScheme();
+        QVERIFY(QTest::qWaitForWindowExposed(scheme));
+        QToolBar* bar = scheme->findChild<layout::SceneViewPage*>()->toolBar();
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            QWidget* button = bar->widgetForAction(action);
+            QVERIFY2(button && button->isVisible(), qPrintable(action->text()));
+            QVERIFY2(button->focusPolicy() & Qt::TabFocus, qPrintable(action->text()));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(scheme)->role(), QAccessible::Window);
+        scheme->view()->setFocus();
+        QTest::keyClick(scheme->view(), Qt::Key_Escape);
+        QVERIFY(!scheme->isVisible());
+        QVERIFY(form->isVisible());
     }
 
     void savesSvg()

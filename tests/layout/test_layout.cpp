@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -162,4 +165,136 @@ TEST(Layout, EmptyGraph)
     const layout::Result result = layout::computeLayout(Graph{}, "dot");
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_TRUE(result.nodes.empty());
+}
+
+namespace {
+
+// A chain of n nodes joined both ways: dot draws it as one long column.
+Graph chain(int n)
+{
+    Graph graph;
+    graph.nodes.assign(std::size_t(n), {52, 24, layout::Shape::Ellipse});
+    for (int i = 0; i + 1 < n; ++i) {
+        graph.edges.push_back({i, i + 1, "1", 0});
+        graph.edges.push_back({i + 1, i, "2", 0});
+    }
+    return graph;
+}
+
+} // namespace
+
+// A drawing far off the wanted shape is folded (a long chain of ranks) and
+// still has no overlap, and every route still meets its nodes.
+TEST(Layout, LongChainIsFoldedToTheWantedShape)
+{
+    for (const int n : {7, 81}) {
+        Graph graph = chain(n);
+        const layout::Result plain = layout::computeLayout(graph, "dot");
+        ASSERT_TRUE(plain.ok) << plain.error;
+        EXPECT_LT(plain.width / plain.height, 0.2) << "a thin band without folding";
+        graph.aspect = 1.6;
+        const layout::Result folded = layout::computeLayout(graph, "dot");
+        ASSERT_TRUE(folded.ok) << folded.error;
+        EXPECT_EQ(folded.arrangement, "dot, folded") << n;
+        const double aspect = folded.width / folded.height;
+        EXPECT_GT(aspect, 1.6 / 3) << n;
+        EXPECT_LT(aspect, 1.6 * 3) << n;
+        expectInsideBox(folded);
+        expectNoOverlap(folded);
+        for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+            const auto& route = folded.edges[k].points;
+            ASSERT_GE(route.size(), 4u);
+            const auto& from = folded.nodes[std::size_t(graph.edges[k].from)];
+            const auto& to = folded.nodes[std::size_t(graph.edges[k].to)];
+            EXPECT_LE(std::abs(route.front().x - from.centre.x), from.width / 2 + 3) << k;
+            EXPECT_LE(std::abs(route.back().y - to.centre.y), to.height / 2 + 3) << k;
+        }
+    }
+}
+
+// One node joined to 120 others: a layered drawing puts the 120 in one
+// rank, a line; a spring drawing spreads them round the centre.
+TEST(Layout, CrowdedRankIsLaidOutAgainBySprings)
+{
+    Graph graph;
+    graph.leftToRight = true;
+    graph.aspect = 1.5;
+    graph.nodes.push_back({30, 30, layout::Shape::Ellipse});
+    for (int t = 1; t <= 120; ++t) {
+        graph.nodes.push_back({10, 34, layout::Shape::Bar});
+        graph.edges.push_back(t % 2 ? layout::Edge{0, t, "", 0} : layout::Edge{t, 0, "", 0});
+    }
+    const layout::Result result = layout::computeLayout(graph, "dot");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.arrangement, "neato");
+    EXPECT_GT(result.width / result.height, 1.5 / 3);
+    EXPECT_LT(result.width / result.height, 1.5 * 3);
+    expectNoOverlap(result);
+}
+
+// neato keeps pinned nodes where they were: their distances come back
+// exactly, shifted as the result says; the free node is placed.
+TEST(Layout, PinnedNodesStayWhereTheyWere)
+{
+    Graph graph;
+    graph.nodes.assign(3, {30, 30, layout::Shape::Ellipse});
+    graph.edges = {{0, 1, "", 0}, {1, 2, "", 0}, {2, 0, "", 0}};
+    graph.pinned = {layout::Point{100, 50}, layout::Point{300, 170}, std::nullopt};
+    const layout::Result result = layout::computeLayout(graph, "neato");
+    ASSERT_TRUE(result.ok) << result.error;
+    for (int i = 0; i < 2; ++i) {
+        const layout::Point pinned = *graph.pinned[std::size_t(i)];
+        EXPECT_NEAR(result.nodes[std::size_t(i)].centre.x, pinned.x + result.shift.x, 0.5) << i;
+        EXPECT_NEAR(result.nodes[std::size_t(i)].centre.y, pinned.y + result.shift.y, 0.5) << i;
+    }
+    expectNoOverlap(result);
+}
+
+// While another thread holds Graphviz, a call that may not wait comes back
+// at once, and a waiting call ends when it is told to stop.
+TEST(Layout, StopsWaitingForABusyGraphviz)
+{
+    const Graph graph = chain(3);
+    auto held = layout::holdGraphviz();
+    const layout::Result now = layout::computeLayout(graph, "dot", layout::withoutWaiting());
+    EXPECT_TRUE(now.cancelled);
+    EXPECT_FALSE(now.ok);
+
+    std::stop_source stop;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.request_stop();
+    });
+    const layout::Result waited = layout::computeLayout(graph, "dot", stop.get_token());
+    stopper.join();
+    EXPECT_TRUE(waited.cancelled);
+    held.unlock();
+    EXPECT_TRUE(layout::computeLayout(graph, "dot", layout::withoutWaiting()).ok);
+}
+
+// A loop's label lies beyond its loop: no control point of the loop is
+// inside the label's box (the curve lies within its control points).
+TEST(Layout, LoopLabelsClearOfTheirLoops)
+{
+    Graph graph;
+    graph.nodes.assign(2, {52, 24, layout::Shape::Ellipse});
+    graph.edges = {{0, 0, "1", 0}, {0, 1, "2", 0}, {1, 1, "13", 0}};
+    for (const bool many : {false, true}) {
+        // Past 40 labels they are set on the routes, not by the engine.
+        if (many)
+            for (int k = 0; k < 40; ++k)
+                graph.edges.push_back({0, 1, "7", 0});
+        const layout::Result result = layout::computeLayout(graph, "dot");
+        ASSERT_TRUE(result.ok) << result.error;
+        for (const std::size_t k : {std::size_t(0), std::size_t(2)}) {
+            const auto& route = result.edges[k];
+            ASSERT_TRUE(route.hasLabel);
+            const double halfWidth = 3.5 * double(graph.edges[k].label.size()) + 2, halfHeight = 6;
+            double nearest = 1e9;
+            for (const auto& p : route.points)
+                nearest = std::min(nearest, std::max(std::abs(p.x - route.label.x) - halfWidth,
+                                                     std::abs(p.y - route.label.y) - halfHeight));
+            EXPECT_GT(nearest, 0) << "edge " << k << (many ? ", many labels" : "");
+        }
+    }
 }

@@ -75,15 +75,20 @@ TEST_P(NetSchemeExamples, ArcsHeadsLabelsAndOpenMarks)
 
     ASSERT_EQ(scene.nodes.size(), std::size_t(expected.places + expected.transitions));
     for (int p = 0; p < expected.places; ++p) {
-        EXPECT_EQ(scene.nodes[std::size_t(p)].kind, layout::ItemKind::Place);
+        // A place is a white circle.
+        EXPECT_EQ(scene.nodes[std::size_t(p)].style.shape, layout::Shape::Ellipse);
+        EXPECT_EQ(scene.nodes[std::size_t(p)].style.fill, layout::Fill::White);
         EXPECT_EQ(scene.nodes[std::size_t(p)].label,
                   std::string("P").append(std::to_string(p + 1)));
     }
     for (int t = 0; t < expected.transitions; ++t) {
         const auto& node = scene.nodes[std::size_t(scheme.transitionNode(t))];
-        EXPECT_EQ(node.kind, layout::ItemKind::Transition);
+        EXPECT_EQ(node.style.shape, layout::Shape::Bar);
         EXPECT_EQ(node.label, std::to_string(t + 1));
-        EXPECT_EQ(node.highlighted, bool(expected.open[std::size_t(t)])) << "transition " << t + 1;
+        EXPECT_EQ(node.style.emphasis, bool(expected.open[std::size_t(t)]))
+            << "transition " << t + 1;
+        EXPECT_EQ(node.style.fill,
+                  expected.open[std::size_t(t)] ? layout::Fill::Green : layout::Fill::Dark);
         EXPECT_EQ(node.clickable, bool(expected.open[std::size_t(t)])) << "transition " << t + 1;
     }
     std::vector<Arc> arcs = expected.arcs;
@@ -216,7 +221,7 @@ TEST(NetScheme, FollowsFiringsWithoutMovingAnything)
     EXPECT_EQ(after.nodes[1].text, "7");
     EXPECT_EQ(after.nodes[4].dots, 3);
     for (int t = 0; t < 4; ++t)
-        EXPECT_TRUE(after.nodes[std::size_t(scheme.transitionNode(t))].highlighted) << t + 1;
+        EXPECT_TRUE(after.nodes[std::size_t(scheme.transitionNode(t))].style.emphasis) << t + 1;
     EXPECT_EQ(after.nodes[std::size_t(scheme.transitionNode(0))].accessibleName,
               "Переход 1, открыт, срабатываний: 1");
     for (std::size_t i = 0; i < after.nodes.size(); ++i) {
@@ -235,7 +240,7 @@ TEST(NetScheme, TransitionsOnlyAndEmptyNets)
     const petri::NetScheme scheme(net);
     EXPECT_TRUE(scheme.scene().edges.empty());
     ASSERT_EQ(scheme.scene().nodes.size(), 512u);
-    EXPECT_TRUE(scheme.scene().nodes.back().highlighted) << "no input arcs: always open";
+    EXPECT_TRUE(scheme.scene().nodes.back().style.emphasis) << "no input arcs: always open";
     EXPECT_EQ(scheme.scene().nodes.back().label, "512");
 
     const petri::DmManager empty(petri::NetDescription{});
@@ -243,3 +248,192 @@ TEST(NetScheme, TransitionsOnlyAndEmptyNets)
 }
 
 } // namespace
+
+namespace {
+
+petri::DmManager netOf(int places, int transitions, std::vector<std::int32_t> in,
+                       std::vector<std::int32_t> out, std::vector<std::int32_t> marks)
+{
+    petri::NetDescription d;
+    d.PosCount = places;
+    d.PerCount = transitions;
+    d.InArcs = std::move(in);
+    d.OutArcs = std::move(out);
+    d.Marks = std::move(marks);
+    petri::DmManager net(d);
+    net.TestPers();
+    return net;
+}
+
+// A route as straight pieces, eight to a Bézier piece.
+std::vector<std::pair<layout::Point, layout::Point>> pieces(const layout::SceneEdge& edge)
+{
+    std::vector<std::pair<layout::Point, layout::Point>> out;
+    const auto& p = edge.points;
+    for (std::size_t i = 0; i + 3 < p.size(); i += 3) {
+        layout::Point last = p[i];
+        for (int s = 1; s <= 8; ++s) {
+            const double t = s / 8.0, u = 1 - t;
+            const layout::Point at{u * u * u * p[i].x + 3 * u * u * t * p[i + 1].x +
+                                       3 * u * t * t * p[i + 2].x + t * t * t * p[i + 3].x,
+                                   u * u * u * p[i].y + 3 * u * u * t * p[i + 1].y +
+                                       3 * u * t * t * p[i + 2].y + t * t * t * p[i + 3].y};
+            out.push_back({last, at});
+            last = at;
+        }
+    }
+    return out;
+}
+
+// Does the piece a-b pass through the box (sampled finely)?
+bool through(layout::Point a, layout::Point b, layout::Point centre, double w, double h)
+{
+    for (int s = 0; s <= 40; ++s) {
+        const double t = s / 40.0;
+        const double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+        if (std::abs(x - centre.x) < w / 2 && std::abs(y - centre.y) < h / 2)
+            return true;
+    }
+    return false;
+}
+
+// 10 places, 11 transitions (the largest such net a description holds):
+// transition t takes from place t % 10 and gives to the next place, every
+// other one to a place further on too.
+petri::DmManager tenByEleven()
+{
+    std::vector<std::int32_t> in, out;
+    for (int t = 0; t < 11; ++t)
+        for (int p = 0; p < 10; ++p) {
+            in.push_back(p == t % 10 ? (t % 3 == 0 ? 2 : 1) : (t == 4 && p == 7 ? -2 : 0));
+            out.push_back(p == (t + 1) % 10 || (p == (t + 4) % 10 && t % 2 == 0) ? 1 : 0);
+        }
+    return netOf(10, 11, in, out, {3, 1, 0, 2, 0, 1, 0, 0, 1, 0});
+}
+
+} // namespace
+
+// Every place's and transition's name is drawn where no arc runs through it
+// (the text's box as 7 points a character, 12 high).
+TEST(NetScheme, NoArcRunsThroughALabel)
+{
+    const petri::NetScheme scheme(tenByEleven());
+    const layout::Scene& scene = scheme.scene();
+    ASSERT_TRUE(scheme.layoutError().empty()) << scheme.layoutError();
+    for (const layout::SceneNode& node : scene.nodes) {
+        const layout::Point at = node.labelAt.value_or(
+            layout::Point{node.centre.x, node.centre.y - node.height / 2 - 7});
+        const double w = 7.0 * double(node.label.size()), h = 12;
+        for (std::size_t k = 0; k < scene.edges.size(); ++k)
+            for (const auto& [a, b] : pieces(scene.edges[k]))
+                ASSERT_FALSE(through(a, b, at, w, h))
+                    << "arc " << k << " crosses label " << node.label;
+    }
+}
+
+// Transition 1 of inhibitor.dbr is held by P4 (an inhibitor arc) and gives
+// P4 a token: the two lines between them must not lie on each other.
+TEST(NetScheme, InhibitorArcBesideAnOutputArc)
+{
+    petri::DmManager net(readExample("inhibitor.dbr"));
+    const petri::NetScheme scheme(net);
+    const layout::Scene& scene = scheme.scene();
+    const layout::SceneEdge* inhibitor = nullptr;
+    const layout::SceneEdge* output = nullptr;
+    for (const auto& edge : scene.edges) {
+        if (edge.from == 3 && edge.to == scheme.transitionNode(0))
+            inhibitor = &edge;
+        if (edge.from == scheme.transitionNode(0) && edge.to == 3)
+            output = &edge;
+    }
+    ASSERT_TRUE(inhibitor && output);
+    ASSERT_EQ(inhibitor->head, Head::Circle);
+    // The middles of the two routes, a few points apart at least.
+    const auto middle = [](const layout::SceneEdge& e) {
+        const auto p = pieces(e);
+        return p[p.size() / 2].first;
+    };
+    const layout::Point a = middle(*inhibitor), b = middle(*output);
+    EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y), 6) << "the arcs coincide";
+}
+
+// One place and 120 transitions, half giving to it and half taking from it
+// (a 511-byte description): not one long column of bars.
+TEST(NetScheme, ManyTransitionsRoundOnePlaceAreNotALine)
+{
+    std::vector<std::int32_t> in, out;
+    for (int t = 0; t < 120; ++t) {
+        in.push_back(t % 2);
+        out.push_back(1 - t % 2);
+    }
+    const petri::NetScheme scheme(netOf(1, 120, in, out, {3}));
+    const double aspect = scheme.scene().width / scheme.scene().height;
+    EXPECT_GT(aspect, petri::NetScheme::Aspect / 3);
+    EXPECT_LT(aspect, petri::NetScheme::Aspect * 3);
+}
+
+TEST(NetScheme, AnEmptyNetSaysSo)
+{
+    const petri::NetScheme empty(petri::DmManager(petri::NetDescription{}));
+    EXPECT_TRUE(empty.scene().nodes.empty());
+    EXPECT_EQ(empty.scene().placeholder, "Сеть пуста: в ней нет ни позиций, ни переходов");
+    EXPECT_TRUE(petri::NetScheme(tenByEleven()).scene().placeholder.empty());
+}
+
+// Screen readers hear every arc with its ends and weight or threshold.
+TEST(NetScheme, ArcsAreNamed)
+{
+    petri::DmManager net(readExample("inhibitor.dbr"));
+    const petri::NetScheme scheme(net);
+    std::vector<std::string> names;
+    for (const auto& edge : scheme.scene().edges)
+        names.push_back(edge.accessibleName);
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected{"Дуга из P1 в переход 2, вес 1",
+                                            "Дуга из P2 в переход 1, вес 1",
+                                            "Дуга из перехода 1 в P4, вес 1",
+                                            "Дуга из перехода 2 в P3, вес 1",
+                                            "Ингибиторная дуга из P1 в переход 1, порог 1",
+                                            "Ингибиторная дуга из P4 в переход 1, порог 3"};
+    EXPECT_EQ(names, expected);
+}
+
+struct ShortCase
+{
+    const char* name;
+    std::int64_t count;
+    const char* text;
+};
+
+class NetSchemeShortCounts : public testing::TestWithParam<ShortCase>
+{};
+
+// Worked out by hand: two leading digits, cut, and the power of ten.
+TEST_P(NetSchemeShortCounts, AtMostSixCharactersNeverMore)
+{
+    EXPECT_EQ(petri::NetScheme::shortCount(GetParam().count), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, NetSchemeShortCounts,
+                         testing::Values(ShortCase{"Small", 9999, "9999"},
+                                         ShortCase{"FiveDigits", 12345, "1,2·10⁴"},
+                                         ShortCase{"Cut", 199999, "1,9·10⁵"},
+                                         ShortCase{"Seven", 1234567, "1,2·10⁶"},
+                                         ShortCase{"Highest", 2147483647, "2,1·10⁹"},
+                                         ShortCase{"NegativeSmall", -999, "-999"},
+                                         ShortCase{"Lowest", INT32_MIN, "-2,1·10⁹"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetScheme, BigCountsCarryTheirShortForm)
+{
+    petri::NetDescription description;
+    description.PosCount = 3;
+    description.Marks = {4, 100000, 2147483647};
+    const petri::NetScheme scheme{petri::DmManager(description)};
+    const auto& nodes = scheme.scene().nodes;
+    EXPECT_EQ(nodes[0].shortText, "");
+    EXPECT_EQ(nodes[1].text, "100000");
+    EXPECT_EQ(nodes[1].shortText, "1,0·10⁵");
+    EXPECT_EQ(nodes[2].shortText, "2,1·10⁹");
+    EXPECT_EQ(nodes[2].accessibleName, "Позиция P3, фишек: 2147483647");
+}

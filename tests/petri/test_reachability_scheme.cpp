@@ -68,9 +68,9 @@ TEST_P(ReachabilityDrawing, ShowsMarkingsAndFirings)
     const layout::Scene& scene = scheme.scene();
     std::vector<NodeLook> nodes;
     for (const layout::SceneNode& n : scene.nodes) {
-        nodes.push_back({n.text, n.highlighted, n.shape});
+        nodes.push_back({n.text, n.style.emphasis, n.style.shape});
         EXPECT_TRUE(n.clickable) << n.text;
-        EXPECT_EQ(n.kind, layout::ItemKind::Vertex);
+        EXPECT_NE(n.style.shape, layout::Shape::Bar);
         EXPECT_NE(n.accessibleName.find(n.text), std::string::npos) << n.accessibleName;
     }
     EXPECT_EQ(nodes, c.nodes);
@@ -155,3 +155,57 @@ TEST(ReachabilityDrawing, MarkingTuple)
 }
 
 } // namespace
+
+namespace {
+
+// Pairs of arcs whose straight chords (route start to route end) cross.
+std::size_t crossingPairs(const layout::Scene& scene)
+{
+    const auto side = [](layout::Point p, layout::Point q, layout::Point s) {
+        return (q.x - p.x) * (s.y - p.y) - (q.y - p.y) * (s.x - p.x);
+    };
+    std::size_t count = 0;
+    const auto& e = scene.edges;
+    for (std::size_t i = 0; i < e.size(); ++i)
+        for (std::size_t j = i + 1; j < e.size(); ++j) {
+            const layout::Point a = e[i].points.front(), b = e[i].points.back();
+            const layout::Point c = e[j].points.front(), d = e[j].points.back();
+            if (side(a, b, c) * side(a, b, d) < -1e-6 && side(c, d, a) * side(c, d, b) < -1e-6)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+// Two places, 80 tokens: 81 markings in a chain. Drawn in the tab's shape,
+// not as a thin band; and the nodes still do not overlap.
+TEST(ReachabilityDrawing, LongChainFitsTheTab)
+{
+    const petri::ReachabilityScheme scheme = drawn(ring(2, 80));
+    const layout::Scene& scene = scheme.scene();
+    ASSERT_EQ(scene.nodes.size(), 81u);
+    const double aspect = scene.width / scene.height;
+    EXPECT_GT(aspect, petri::ReachabilityScheme::Aspect / 3);
+    EXPECT_LT(aspect, petri::ReachabilityScheme::Aspect * 3);
+    for (std::size_t i = 0; i < scene.nodes.size(); ++i)
+        for (std::size_t j = i + 1; j < scene.nodes.size(); ++j) {
+            const auto& a = scene.nodes[i];
+            const auto& b = scene.nodes[j];
+            ASSERT_TRUE(std::abs(a.centre.x - b.centre.x) >= (a.width + b.width) / 2 ||
+                        std::abs(a.centre.y - b.centre.y) >= (a.height + b.height) / 2)
+                << a.text << " overlaps " << b.text;
+        }
+}
+
+// Three places, 23 tokens: 300 markings on a triangular lattice, each joined
+// to its neighbours. Drawn as the lattice it is, the arcs hardly cross; a
+// layered drawing crosses them in thousands of places.
+TEST(ReachabilityDrawing, LatticeIsNotATangle)
+{
+    const petri::ReachabilityScheme scheme = drawn(ring(3, 23));
+    const layout::Scene& scene = scheme.scene();
+    ASSERT_EQ(scene.nodes.size(), 300u);
+    ASSERT_EQ(scene.edges.size(), 828u); // 3 · 23 · 24 / 2: each marking, a move per marked place
+    EXPECT_LT(crossingPairs(scene), scene.edges.size() / 4);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A drawing with its tool bar: "Вписать в окно", "Крупнее", "Мельче",
+// "Сохранить как SVG…" and "Сохранить как PNG…". The commands are named
+// <prefix>Fit, <prefix>ZoomIn, <prefix>ZoomOut, <prefix>Svg and <prefix>Png;
+// their buttons take the keyboard focus with Tab, as the view does.
+
+#include <QString>
+#include <QWidget>
+
+class QToolBar;
+
+namespace layout {
+
+class SceneView;
+
+class SceneViewPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // title: the SVG file's title ("Схема сети").
+    SceneViewPage(const QString& prefix, const QString& title, QWidget* parent = nullptr);
+
+    SceneView* view() const { return m_view; }
+    QToolBar* toolBar() const { return m_bar; }
+
+private:
+    QToolBar* m_bar;
+    SceneView* m_view;
+};
+
+} // namespace layout
