@@ -50,20 +50,4 @@ bool CompiledNet::isOpenWithOmega(std::size_t t, const std::int64_t* marking) co
     return true;
 }
 
-bool CompiledNet::fireWithOmega(std::size_t t, std::int64_t* marking,
-                                std::size_t* overflowPlace) const
-{
-    const std::span<const Change> list = changes(t);
-    for (const Change& c : list)
-        if (marking[c.place] != Omega && !inRange(marking[c.place] + c.delta)) {
-            if (overflowPlace)
-                *overflowPlace = std::size_t(c.place);
-            return false;
-        }
-    for (const Change& c : list)
-        if (marking[c.place] != Omega)
-            marking[c.place] += c.delta;
-    return true;
-}
-
 } // namespace petri

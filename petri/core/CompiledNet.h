@@ -108,10 +108,15 @@ public:
     }
 
     // The same on counts that may be Omega: omega is enough for any input
-    // and too much for any inhibitor, and stays omega when fired.
+    // and too much for any inhibitor, and stays omega when fired. The counts
+    // fired are exact in 64 bits and may pass 32; the caller judges them.
     bool isOpenWithOmega(std::size_t t, const std::int64_t* marking) const;
-    bool fireWithOmega(std::size_t t, std::int64_t* marking,
-                       std::size_t* overflowPlace = nullptr) const;
+    void fireWithOmega(std::size_t t, std::int64_t* marking) const
+    {
+        for (const Change& c : changes(t))
+            if (marking[c.place] != Omega)
+                marking[c.place] += c.delta;
+    }
 
     std::span<const Change> changes(std::size_t t) const
     {

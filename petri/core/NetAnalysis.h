@@ -20,6 +20,8 @@
 
 namespace petri {
 
+class MemoryBudget;
+
 // Why an exploration ended.
 enum class StopReason
 {
@@ -28,6 +30,7 @@ enum class StopReason
     MemoryLimit,   // the settable number of bytes
     TokenOverflow, // a firing would pass 2^31 - 1 tokens in a place
     Cancelled,
+    TimeLimit, // the settable time (the coverability tree)
 };
 
 enum class AnalysisPhase
@@ -52,6 +55,7 @@ struct AnalysisOptions
     std::uint64_t stateLimit = 10'000'000;
     std::uint64_t memoryLimit = std::uint64_t(2) << 30;
     std::uint64_t coverabilityNodeLimit = 200'000;
+    std::uint64_t coverabilityMilliseconds = 20'000;
     std::size_t deadlockExamples = 10;      // deadlocks listed with a firing sequence
     std::size_t invariantRowLimit = 20'000; // rows of the invariants' elimination at once
     const std::atomic<bool>* cancel = nullptr;
@@ -67,6 +71,7 @@ struct Deadlock
 {
     std::vector<std::int32_t> marking;
     std::vector<std::int32_t> firings; // transitions 1.. as the panel numbers them
+    bool firingsKnown = true;          // false: no memory was left to rebuild them
 };
 
 struct ReachabilityReport
@@ -79,10 +84,11 @@ struct ReachabilityReport
     std::uint64_t deadlocks = 0;                   // among the explored markings
     std::vector<Deadlock> deadlockExamples;        // the first ones, shortest sequences
     std::vector<std::int32_t> lowest, highest;     // per place over the stored markings
-    std::vector<char> enabledSomewhere;            // per transition: open in an explored marking
+    std::vector<char> enabledSomewhere;            // per transition: open in a stored marking
     std::uint64_t stateLimit = 0, memoryLimit = 0; // the limits it ran under
     std::uint64_t bytesPerMarking = 0;             // the packed marking
-    std::uint64_t peakBytes = 0;
+    std::uint64_t peakBytes = 0;                   // the most it held at once
+    bool memoryRefused = false; // the system gave no more memory before the limit
     // An overflow: the transition (1..) and place (1..) and the marking it fired in.
     std::int32_t overflowTransition = 0, overflowPlace = 0;
     std::vector<std::int32_t> overflowMarking;
@@ -99,15 +105,23 @@ struct ReachabilityReport
     bool complete() const { return ran && stop == StopReason::Complete; }
 };
 
+// Whether the places are bounded, when the exploration did not finish: the
+// P-invariants first, then the Karp-Miller tree for what they leave open.
 struct CoverabilityReport
 {
     bool ran = false;
-    bool inhibitors = false; // then it was not built: unsound with inhibitor arcs
-    bool complete = false;   // false: node limit, overflow or cancel
+    bool inhibitors = false;   // then it was not built: unsound with inhibitor arcs
+    bool byInvariants = false; // not built: the P-invariants bound every place
+    bool complete = false;     // false: not built, or stopped (stop says why)
     StopReason stop = StopReason::Complete;
     std::uint64_t nodes = 0;
     std::vector<char> unbounded;      // per place: omega somewhere
     std::vector<std::int64_t> bounds; // per place, the largest finite count
+    // Per place the least bound a P-invariant gives, or -1 when none weighs
+    // the place (counts may start below 0, bounds never do).
+    std::vector<std::int64_t> invariantBound;
+    std::uint64_t nodeLimit = 0, milliseconds = 0, memoryLimit = 0; // what it ran under
+    bool memoryRefused = false;
 };
 
 struct Invariant
@@ -157,16 +171,20 @@ struct NetReport
     ReachabilityReport reachability;
     CoverabilityReport coverability;
     InvariantsReport invariants;
+    std::uint64_t peakBytes = 0;        // the most the passes held at once, as counted
+    std::uint64_t processPeakBytes = 0; // the whole process's, when the analysis ended
 
     // Some pass was stopped by the cancel flag: the report is what was
     // known by then.
     bool cancelled() const;
 };
 
+// With a budget, what a pass holds is counted in it (analyseNet gives one to
+// all of them); without, in one of its own with the options' limit.
 ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
-                              const AnalysisOptions& options);
+                              const AnalysisOptions& options, MemoryBudget* budget = nullptr);
 CoverabilityReport coverNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
-                            const AnalysisOptions& options);
+                            const AnalysisOptions& options, MemoryBudget* budget = nullptr);
 InvariantsReport findInvariants(const AnalysisNet& net, const std::vector<std::int32_t>& start,
                                 const AnalysisOptions& options);
 // The reachability graph itself, for a drawing: markings in breadth-first
@@ -191,8 +209,10 @@ struct ReachabilityGraph
 ReachabilityGraph listReachabilityGraph(const AnalysisNet& net,
                                         const std::vector<std::int32_t>& start, std::size_t limit);
 
-// What options ask for, in this order; the coverability tree only when the
-// exploration did not finish.
+// What options ask for. When the exploration did not finish, the
+// invariants come first and decide what boundedness they can, then the
+// coverability tree the rest. Never throws for want of memory: that is
+// reported as the memory limit.
 NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
                      bool startIsInitial, const AnalysisOptions& options);
 

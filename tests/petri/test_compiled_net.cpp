@@ -241,7 +241,7 @@ TEST(AgainstTheModel, OmegaIsMoreThanAnyCount)
             if (anyOmega)
                 (open ? omegaOpen : omegaClosed) += 1;
             std::vector<std::int64_t> next = covering;
-            ASSERT_TRUE(net.fireWithOmega(t, next.data()));
+            net.fireWithOmega(t, next.data());
             // The finite places fire as they would with the omega ones empty.
             Ints finite = stand;
             for (std::size_t p = 0; p < finite.size(); ++p)
@@ -256,14 +256,14 @@ TEST(AgainstTheModel, OmegaIsMoreThanAnyCount)
     }
     EXPECT_GT(omegaOpen, 200);
     EXPECT_GT(omegaClosed, 200);
-    Ints nearTop{Max - 1};
-    std::vector<std::int64_t> nearTopCovering{Max - 1};
+    // Fired exact: past the top is a count the coverability tree judges
+    // after its acceleration, not a refusal.
+    std::vector<std::int64_t> nearTop{Max - 1};
     const petri::CompiledNet adder(analysable(oneTransition(0, 2)));
-    std::size_t place = 99;
-    EXPECT_FALSE(adder.fireWithOmega(0, nearTopCovering.data(), &place));
-    EXPECT_EQ(place, 0u);
-    EXPECT_EQ(nearTopCovering[0], Max - 1);
-    EXPECT_FALSE(adder.fire(0, nearTop.data()));
+    adder.fireWithOmega(0, nearTop.data());
+    EXPECT_EQ(nearTop[0], std::int64_t(Max) + 1);
+    Ints refused{Max - 1};
+    EXPECT_FALSE(adder.fire(0, refused.data()));
 }
 
 // Only what a firing changes is listed; a place every transition leaves as

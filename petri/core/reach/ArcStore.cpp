@@ -2,21 +2,33 @@
 
 #include "petri/core/reach/Components.h"
 
+#include <algorithm>
+
 namespace petri::reach {
 
-bool ArcStore::roomFor(std::size_t more, std::uint64_t markings) const
+// The counts per marking grow by doubling, and while they move both buffers
+// are held.
+bool ArcStore::makeRoom(std::size_t more, std::uint64_t markings)
 {
-    std::uint64_t bytes = 0;
-    if (((m_count + more) >> Shift) >= m_chunks.size())
-        bytes += std::uint64_t(4) << Shift;
-    if (m_degree.size() == m_degree.capacity())
-        bytes += m_degree.capacity() * 2 * 2 + 64; // both buffers while it grows
-    return m_budget.allows(bytes + componentsBytes(markings + more));
-}
-
-void ArcStore::addChunk()
-{
-    m_chunks.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(1) << Shift));
+    const std::uint64_t chunks = (m_count + more + (1u << Shift) - 1) >> Shift;
+    const bool grow = m_degree.size() == m_degree.capacity();
+    const std::size_t capacity =
+        grow ? std::max<std::size_t>(1024, m_degree.capacity() * 2) : m_degree.capacity();
+    const std::uint64_t moving = grow ? m_degree.capacity() * 2 : 0;
+    const std::uint64_t held =
+        std::max<std::uint64_t>(chunks, m_chunks.size()) * ChunkBytes + capacity * 2;
+    const std::uint64_t growth = held > m_held.bytes() ? held - m_held.bytes() : 0;
+    // The components pass will need its own room too: it is kept free.
+    if (!m_held.allows(growth + moving + componentsBytes(markings + more)))
+        return false;
+    m_held.hold(held + moving);
+    if (grow)
+        m_degree.reserve(capacity);
+    while (m_chunks.size() < chunks)
+        m_chunks.push_back(
+            std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(1) << Shift));
+    m_held.hold(held);
+    return true;
 }
 
 void ArcStore::drop()
@@ -27,6 +39,7 @@ void ArcStore::drop()
     m_degree.clear();
     m_degree.shrink_to_fit();
     m_count = 0;
+    m_held.hold(0);
 }
 
 std::vector<std::uint64_t> ArcStore::takeOffsets()
@@ -36,6 +49,7 @@ std::vector<std::uint64_t> ArcStore::takeOffsets()
         offsets[v + 1] = offsets[v] + m_degree[v];
     m_degree.clear();
     m_degree.shrink_to_fit();
+    m_held.hold(heldBytes());
     return offsets;
 }
 

@@ -2,7 +2,8 @@
 // The arcs of an exploration, kept for the components pass while memory
 // allows: each marking's successors by id, in the order they were explored,
 // and how many each marking has. Without them the components pass fires
-// every marking again and looks its successors up.
+// every marking again and looks its successors up. What they hold is
+// counted in the exploration's budget.
 
 #include "petri/core/MemoryBudget.h"
 
@@ -16,16 +17,15 @@ class ArcStore
 {
 public:
     // keep false: nothing is ever kept.
-    ArcStore(MemoryBudget& budget, bool keep) : m_budget(budget), m_keeping(keep) {}
+    ArcStore(MemoryBudget& budget, bool keep) : m_held(budget), m_keeping(keep) {}
 
     bool keeping() const { return m_keeping; }
-    // Whether `more` arcs fit, with room left for the components pass over
-    // `markings` markings.
-    bool roomFor(std::size_t more, std::uint64_t markings) const;
+    // Makes room for one marking's `more` arcs, with room left for the
+    // components pass over `markings` markings; false when there is none.
+    bool makeRoom(std::size_t more, std::uint64_t markings);
+    // Only after makeRoom for the marking's arcs.
     void add(std::uint32_t target)
     {
-        if ((m_count >> Shift) >= m_chunks.size())
-            addChunk();
         m_chunks[m_count >> Shift][m_count & ((1u << Shift) - 1)] = target;
         ++m_count;
     }
@@ -41,7 +41,7 @@ public:
         return m_chunks[arc >> Shift][arc & ((1u << Shift) - 1)];
     }
     // Where each marking's arcs start, and one past the last; the counts per
-    // marking are freed.
+    // marking are freed. The offsets are the caller's to count.
     std::vector<std::uint64_t> takeOffsets();
 
     // The most transitions a marking's count of arcs can be kept for.
@@ -49,10 +49,14 @@ public:
 
 private:
     static constexpr unsigned Shift = 16;
+    static constexpr std::uint64_t ChunkBytes = std::uint64_t(4) << Shift;
 
-    void addChunk();
+    std::uint64_t heldBytes() const
+    {
+        return m_chunks.size() * ChunkBytes + m_degree.capacity() * 2;
+    }
 
-    MemoryBudget& m_budget;
+    MemoryCharge m_held;
     bool m_keeping;
     std::vector<std::unique_ptr<std::uint32_t[]>> m_chunks;
     std::vector<std::uint16_t> m_degree; // arcs per explored marking

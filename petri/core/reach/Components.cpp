@@ -30,28 +30,28 @@ Components findComponents(const CompiledNet& net, MarkingStore& store, ArcStore&
     // With the arcs kept, each is read back instead of fired and looked up
     // again; the table is no longer needed then.
     const bool kept = arcs.complete(n);
+    MemoryCharge held(budget);
     std::vector<std::uint64_t> offsets;
-    std::uint64_t held = 0;
     if (kept) {
         store.dropTable();
+        if (!held.hold((n + 1) * 8)) {
+            result.end = Components::End::MemoryLimit;
+            return result;
+        }
         offsets = arcs.takeOffsets();
-        held = (n + 1) * 8;
-        budget.take(held);
     }
-    const std::uint64_t need = componentsBytes(n);
-    if (!budget.allows(need)) {
-        budget.give(held);
+    if (!held.hold(held.bytes() + componentsBytes(n))) {
         result.end = Components::End::MemoryLimit;
         return result;
     }
-    budget.take(need);
-    held += need;
 
     constexpr std::uint32_t Done = MarkingStore::None;
     std::vector<std::uint32_t> index(n, 0), low(n, 0);
     std::vector<bool> onStack(n, false), leaves(n, false);
     std::vector<Frame> frames;
     std::vector<std::uint32_t> members;
+    frames.reserve(n); // as componentsBytes counts them: never moved, never doubled
+    members.reserve(n);
     std::vector<std::int32_t> marking(P), next(P);
     std::vector<std::uint8_t> record(store.stride() + 8), scratch(store.stride() + 8);
     std::vector<char> labels(T);
@@ -158,7 +158,6 @@ Components findComponents(const CompiledNet& net, MarkingStore& store, ArcStore&
             low[u] = std::min(low[u], low[v]);
         }
     }
-    budget.give(held);
     if (cancelled) {
         result.end = Components::End::Cancelled;
         return result;

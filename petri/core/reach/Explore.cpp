@@ -39,14 +39,20 @@ public:
         return true;
     }
     void opened(std::size_t t) { m_report.enabledSomewhere[t] = 1; }
-    void reached(std::size_t p, std::int32_t tokens)
+    // The bounds are those of the stored markings: a partial report speaks
+    // only of markings it counts.
+    void discovered(std::uint32_t, std::span<const CompiledNet::Change> changes,
+                    const std::int32_t* counts)
     {
-        m_report.highest[p] = std::max(m_report.highest[p], tokens);
-        m_report.lowest[p] = std::min(m_report.lowest[p], tokens);
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            const auto p = std::size_t(changes[i].place);
+            m_report.highest[p] = std::max(m_report.highest[p], counts[i]);
+            m_report.lowest[p] = std::min(m_report.lowest[p], counts[i]);
+        }
     }
     void examine(std::uint64_t, std::size_t arcs)
     {
-        if (m_arcs.keeping() && !m_arcs.roomFor(arcs, m_store.size()))
+        if (m_arcs.keeping() && !m_arcs.makeRoom(arcs, m_store.size()))
             m_arcs.drop();
     }
     void arc(std::uint64_t, std::uint32_t to, std::size_t)
@@ -78,12 +84,40 @@ private:
     std::vector<std::uint64_t> m_deadlocks; // the first ones, nearest first
 };
 
+// The shortest sequences to the first deadlocks, each while memory allows.
+void rebuildPaths(const CompiledNet& net, const MarkingStore& store, const reach::SearchEnd& end,
+                  const std::vector<std::uint64_t>& deadlocks, MemoryBudget& budget,
+                  ReachabilityReport& report)
+{
+    auto levelOf = [&end](std::uint64_t id) {
+        return std::uint64_t(std::upper_bound(end.levels.begin(), end.levels.end(), id) -
+                             end.levels.begin()) -
+               1;
+    };
+    for (const std::uint64_t id : deadlocks) {
+        Deadlock found;
+        found.marking.resize(net.places());
+        store.unpack(store.at(id), found.marking.data());
+        const std::uint64_t length = levelOf(id);
+        // Held by the report from now on.
+        if (!budget.allows(length * 4)) {
+            found.firingsKnown = false;
+        } else {
+            budget.take(length * 4);
+            found.firings = reach::shortestFirings(net, store, end.levels, id);
+        }
+        report.deadlockExamples.push_back(std::move(found));
+    }
+}
+
 } // namespace
 
 ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
-                              const AnalysisOptions& options)
+                              const AnalysisOptions& options, MemoryBudget* shared)
 {
     ReachabilityReport report;
+    MemoryBudget own(options.memoryLimit);
+    MemoryBudget& budget = shared ? *shared : own;
     const CompiledNet compiled(net);
     const std::size_t P = compiled.places(), T = compiled.transitions();
     std::vector<std::int32_t> first(P, 0);
@@ -96,11 +130,16 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
     report.highest = first;
     report.enabledSomewhere.assign(T, 0);
 
-    MemoryBudget budget(options.memoryLimit);
     MarkingStore store(compiled, first, options.stateLimit, budget);
     ArcStore arcs(budget, options.components && options.keepArcs && T <= ArcStore::MostTransitions);
     Recorder recorder(store, arcs, budget, options, report);
-    const reach::SearchEnd end = reach::searchBreadthFirst(compiled, store, first, recorder);
+    reach::SearchEnd end(budget);
+    try {
+        reach::searchBreadthFirst(compiled, store, first, recorder, budget, end);
+    } catch (const std::bad_alloc&) {
+        end.stop = StopReason::MemoryLimit;
+        report.memoryRefused = true;
+    }
     report.stop = end.stop;
     if (end.stop == StopReason::TokenOverflow) {
         report.overflowTransition = std::int32_t(end.overflowTransition) + 1;
@@ -110,17 +149,17 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
     report.markings = store.size();
     report.bytesPerMarking = store.stride();
 
-    for (const std::uint64_t id : recorder.deadlocks()) {
-        Deadlock found;
-        found.marking.resize(P);
-        store.unpack(store.at(id), found.marking.data());
-        found.firings = reach::shortestFirings(compiled, store, end.levels, id);
-        report.deadlockExamples.push_back(std::move(found));
+    try {
+        if (store.usable())
+            rebuildPaths(compiled, store, end, recorder.deadlocks(), budget, report);
+    } catch (const std::bad_alloc&) {
+        report.memoryRefused = true;
     }
 
     if (report.stop == StopReason::Complete && options.components) {
-        const reach::Components c =
-            reach::findComponents(compiled, store, arcs, budget, [&](std::uint64_t entered) {
+        reach::Components c;
+        try {
+            c = reach::findComponents(compiled, store, arcs, budget, [&](std::uint64_t entered) {
                 if (options.cancel && options.cancel->load())
                     return false;
                 if (options.progress)
@@ -128,6 +167,11 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
                         {entered, store.size(), budget.held(), AnalysisPhase::Components});
                 return true;
             });
+        } catch (const std::bad_alloc&) {
+            c = {};
+            c.end = reach::Components::End::MemoryLimit;
+            report.memoryRefused = true;
+        }
         report.componentsStop = c.end == reach::Components::End::Done ? StopReason::Complete
                                 : c.end == reach::Components::End::Cancelled
                                     ? StopReason::Cancelled

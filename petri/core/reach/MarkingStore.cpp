@@ -10,8 +10,13 @@
 
 namespace petri::reach {
 
-Block::Block(std::size_t bytes)
-    : m_align(bytes >= Huge ? Huge : 64), m_bytes((bytes + m_align - 1) / m_align * m_align)
+std::size_t Block::rounded(std::size_t bytes)
+{
+    const std::size_t align = bytes >= Huge ? Huge : 64;
+    return (bytes + align - 1) / align * align;
+}
+
+Block::Block(std::size_t bytes) : m_align(bytes >= Huge ? Huge : 64), m_bytes(rounded(bytes))
 {
     m_data = static_cast<std::uint8_t*>(::operator new(m_bytes, std::align_val_t(m_align)));
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -83,15 +88,20 @@ bool MarkingStore::widen(std::size_t p, std::int64_t tokens)
     const std::size_t oldStride = m_stride;
     const unsigned width = bytesFor(std::uint64_t(tokens - m_base[p]));
     const std::size_t newStride = oldStride + (width - oldWidth[p]);
-    if (!m_budget.allows(std::uint64_t(m_chunks.size()) * ChunkStates * (newStride - oldStride) +
-                         std::uint64_t(ChunkStates) * newStride))
+    // The chunks grow, and one fresh chunk is held beside the old one.
+    const std::uint64_t chunk = Block::rounded(std::size_t(ChunkStates) * newStride + 8);
+    const std::uint64_t oldChunk = Block::rounded(std::size_t(ChunkStates) * oldStride + 8);
+    if (!m_budget.allows(std::uint64_t(m_chunks.size()) * (chunk - oldChunk) + chunk))
         return false;
     m_width[p] = width;
     placeFields();
 
+    // Half repacked, the store is of no use: it says so until it is whole.
+    m_usable = false;
     std::vector<std::int32_t> marking(m_places);
     for (std::size_t c = 0; c < m_chunks.size(); ++c) {
         Block fresh(std::size_t(ChunkStates) * newStride + 8);
+        m_budget.take(fresh.bytes());
         const auto inChunk =
             std::uint32_t(std::min<std::uint64_t>(ChunkStates, m_count - c * ChunkStates));
         for (std::uint32_t i = 0; i < inChunk; ++i) {
@@ -99,15 +109,13 @@ bool MarkingStore::widen(std::size_t p, std::int64_t tokens)
                        marking.data());
             pack(marking.data(), fresh.get() + std::size_t(i) * newStride);
         }
+        m_chunkBytes += fresh.bytes();
+        m_chunkBytes -= m_chunks[c].bytes();
+        m_budget.give(m_chunks[c].bytes());
         m_chunks[c] = std::move(fresh);
     }
-    std::uint64_t chunkBytes = 0;
-    for (const Block& chunk : m_chunks)
-        chunkBytes += chunk.bytes();
-    m_budget.give(m_chunkBytes);
-    m_budget.take(chunkBytes);
-    m_chunkBytes = chunkBytes;
     refill();
+    m_usable = true;
     return true;
 }
 
@@ -150,20 +158,21 @@ MarkingStore::Insert MarkingStore::insert(const std::uint8_t* record, std::uint6
         return Insert::StateLimit;
     if ((m_count + 1) * 4 > m_tableSize * 3) {
         const std::uint64_t size = std::max<std::uint64_t>(1024, m_tableSize * 2);
-        if (!m_budget.allows(size * 4 - m_tableBlock.bytes()))
+        if (!m_budget.allows(Block::rounded(size * 4) - m_tableBlock.bytes()))
             return Insert::MemoryLimit;
         // The old table goes first: the store has every id to place again.
-        m_budget.give(m_tableBlock.bytes());
-        m_tableBlock = Block();
+        m_usable = false;
+        dropTable();
         m_tableBlock = Block(size * 4);
         m_budget.take(m_tableBlock.bytes());
         m_table = reinterpret_cast<std::uint32_t*>(m_tableBlock.get());
         m_tableSize = size;
         refill();
+        m_usable = true;
     }
     if ((m_count >> ChunkShift) >= m_chunks.size()) {
         const std::uint64_t bytes = std::uint64_t(ChunkStates) * m_stride + 8;
-        if (!m_budget.allows(bytes))
+        if (!m_budget.allows(Block::rounded(bytes)))
             return Insert::MemoryLimit;
         m_chunks.emplace_back(bytes);
         m_chunkBytes += m_chunks.back().bytes();

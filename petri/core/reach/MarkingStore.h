@@ -28,6 +28,8 @@ public:
 
     Block() = default;
     explicit Block(std::size_t bytes);
+    // What a block asked for `bytes` really takes.
+    static std::size_t rounded(std::size_t bytes);
     Block(Block&& other) noexcept { swap(other); }
     Block& operator=(Block&& other) noexcept
     {
@@ -83,6 +85,9 @@ public:
     // as the start marking needs. Nothing is stored yet.
     MarkingStore(const CompiledNet& net, const std::vector<std::int32_t>& start,
                  std::uint64_t stateLimit, MemoryBudget& budget);
+    MarkingStore(const MarkingStore&) = delete;
+    MarkingStore& operator=(const MarkingStore&) = delete;
+    ~MarkingStore() { m_budget.give(m_chunkBytes + m_tableBlock.bytes()); }
 
     std::uint64_t size() const { return m_count; }
     std::size_t stride() const { return m_stride; }
@@ -178,6 +183,9 @@ public:
     Insert insert(const std::uint8_t* record, std::uint64_t hash, std::uint32_t& id);
     // Frees the table: after it only at() and unpack() work.
     void dropTable();
+    // False after an allocation failed half way through a repacking or a
+    // new table: the markings or their table cannot be trusted then.
+    bool usable() const { return m_usable; }
 
 private:
     static constexpr unsigned ChunkShift = 16;
@@ -234,6 +242,7 @@ private:
     // records are passed over without reading the record itself.
     unsigned m_idBits = 32;
     std::uint32_t m_idMask = None;
+    bool m_usable = true;
 };
 
 } // namespace petri::reach

@@ -16,6 +16,7 @@ std::vector<std::int32_t> shortestFirings(const CompiledNet& net, const MarkingS
     std::vector<std::int32_t> marking(P), before(P), firings;
     std::vector<std::uint8_t> record(store.stride() + 8);
     store.unpack(store.at(id), marking.data());
+    firings.reserve(levelOf(id));
     while (id != 0) {
         const std::uint64_t level = levelOf(id);
         bool stepped = false;

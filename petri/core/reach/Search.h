@@ -5,18 +5,20 @@
 // Boost's breadth_first_search and Spot's reachiter do; what is made of it
 // (counts, bounds, kept arcs, deadlocks) is the visitor's. Its hooks:
 //
-//   bool proceed(std::uint64_t explored)  about every 64k markings; false cancels
-//   void opened(std::size_t t)            t is open in the marking being examined
-//   void reached(std::size_t p, std::int32_t tokens)  and leaves tokens in place p
-//                                         (told for each place it changes)
-//   void examine(std::uint64_t id, std::size_t arcs)     id's arcs are about to be stored
+//   bool proceed(std::uint64_t explored)          about every 64k markings; false cancels
+//   void opened(std::size_t t)                    t is open in the marking examined
+//   void examine(std::uint64_t id, std::size_t arcs)   id's arcs are about to be stored
 //   void arc(std::uint64_t from, std::uint32_t to, std::size_t t)
-//   void finish(std::uint64_t id, std::size_t arcs)      all of id's successors are stored
+//   void discovered(std::uint32_t id, std::span<const CompiledNet::Change> changes,
+//                   const std::int32_t* counts)    a new marking: its parent's but for
+//                                                  these counts in these places
+//   void finish(std::uint64_t id, std::size_t arcs)    all of id's successors are stored
 //
-// opened and reached may come more than once for one firing: a widened
-// field makes the search fire a group of markings again.
+// opened may come more than once for one marking: a widened field makes the
+// search fire a group of markings again.
 
 #include "petri/core/CompiledNet.h"
+#include "petri/core/MemoryBudget.h"
 #include "petri/core/NetAnalysis.h"
 #include "petri/core/reach/MarkingStore.h"
 
@@ -28,45 +30,78 @@ namespace petri::reach {
 
 struct SearchEnd
 {
+    explicit SearchEnd(MemoryBudget& budget) : levelsHeld(budget) {}
+
     StopReason stop = StopReason::Complete;
-    // The first id of each breadth-first level, then one past the last.
+    // The first id of each breadth-first level; right also when the search
+    // was cut short by an exception.
     std::vector<std::uint64_t> levels{0};
+    MemoryCharge levelsHeld; // what levels take of the budget
     // An overflow: the transition and place (from 0) and the marking it fired in.
     std::size_t overflowTransition = 0, overflowPlace = 0;
     std::vector<std::int32_t> overflowMarking;
 };
 
+// Everything the search holds besides the store is counted in budget.
 template <class Visitor>
-SearchEnd searchBreadthFirst(const CompiledNet& net, MarkingStore& store,
-                             const std::vector<std::int32_t>& start, Visitor& visitor)
+void searchBreadthFirst(const CompiledNet& net, MarkingStore& store,
+                        const std::vector<std::int32_t>& start, Visitor& visitor,
+                        MemoryBudget& budget, SearchEnd& end)
 {
-    SearchEnd end;
-    const std::size_t P = net.places(), T = net.transitions();
-    std::vector<std::uint8_t> record(store.stride() + 8), scratch(store.stride() + 8);
+    // A group of markings of one level: all their successors first, their
+    // slots fetched together, so that the table's cache misses overlap
+    // instead of following one another. Storing them in order numbers the
+    // markings as one at a time would.
+    constexpr std::uint64_t Group = 8;
+    const std::size_t P = net.places(), T = net.transitions(), C = net.mostChanges();
+    MemoryCharge buffers(budget);
+    MemoryCharge& levels = end.levelsHeld;
+    // The buffers for one group, for the store's stride now.
+    auto room = [&] {
+        const std::uint64_t stride = store.stride() + 8, arcs = Group * T;
+        return buffers.hold((arcs + 3) * stride + arcs * (8 + 4 + 4 * C) + (P + C) * 4);
+    };
     auto stopOn = [&end](MarkingStore::Insert result) {
         end.stop = result == MarkingStore::Insert::StateLimit ? StopReason::StateLimit
                                                               : StopReason::MemoryLimit;
     };
-    auto finishLevels = [&end, &store] {
-        if (end.levels.back() != store.size())
-            end.levels.push_back(store.size());
+    // Levels are as many as the longest shortest path: a long chain makes
+    // them many. Both buffers are held while they move.
+    auto newLevel = [&] {
+        if (end.levels.size() == end.levels.capacity()) {
+            const std::uint64_t size = end.levels.capacity() * 8;
+            if (!levels.hold(size * 3))
+                return false;
+            end.levels.reserve(end.levels.capacity() * 2);
+            levels.hold(size * 2);
+        }
+        end.levels.push_back(store.size());
+        return true;
     };
+    end.levels.reserve(64);
+    levels.hold(64 * 8);
+    if (!room()) {
+        end.stop = StopReason::MemoryLimit;
+        return;
+    }
 
+    std::vector<std::uint8_t> record(store.stride() + 8), scratch(store.stride() + 8);
     store.pack(start.data(), scratch.data());
     std::uint32_t id = 0;
     const MarkingStore::Insert first = store.insert(scratch.data(), store.hash(scratch.data()), id);
     if (first != MarkingStore::Insert::New) {
         stopOn(first);
-        return end;
+        return;
     }
-    end.levels = {0, 1};
+    newLevel();
 
     // Leaves t's successor of the marking (stored as `from`) packed in
-    // scratch, widening fields as needed; false when the search must stop.
-    std::vector<std::int32_t> marking(P), counts(net.mostChanges());
-    auto successor = [&](std::size_t t, std::uint64_t from) {
+    // scratch and the counts it changes in counts, widening fields as
+    // needed; false when the search must stop.
+    std::vector<std::int32_t> marking(P);
+    auto successor = [&](std::size_t t, std::uint64_t from, std::int32_t* counts) {
         std::size_t place = 0;
-        if (!net.fireChanges(t, marking.data(), counts.data(), &place)) {
+        if (!net.fireChanges(t, marking.data(), counts, &place)) {
             end.stop = StopReason::TokenOverflow;
             end.overflowTransition = t;
             end.overflowPlace = place;
@@ -80,7 +115,7 @@ SearchEnd searchBreadthFirst(const CompiledNet& net, MarkingStore& store,
         for (std::size_t i = 0; i < changes.size();) {
             const auto p = std::size_t(changes[i].place);
             if (!store.fits(p, counts[i])) {
-                if (!store.widen(p, counts[i])) {
+                if (!store.widen(p, counts[i]) || !room()) {
                     end.stop = StopReason::MemoryLimit;
                     return false;
                 }
@@ -92,31 +127,27 @@ SearchEnd searchBreadthFirst(const CompiledNet& net, MarkingStore& store,
                 continue;
             }
             store.putField(scratch.data(), p, counts[i]);
-            visitor.reached(p, counts[i]);
             ++i;
         }
         return true;
     };
 
-    // A group of markings of one level: all their successors first, their
-    // slots fetched together, so that the table's cache misses overlap
-    // instead of following one another. Storing them in order numbers the
-    // markings as one at a time would.
-    constexpr std::uint64_t Group = 8;
     std::vector<std::uint8_t> batch;
     std::vector<std::uint64_t> hashes;
     std::vector<std::uint32_t> fired;
+    std::vector<std::int32_t> changed(Group * T * C);
     std::size_t opened[Group];
     std::uint64_t nextReport = 0;
     for (std::uint64_t i = 0; i < store.size();) {
-        if (i == end.levels.back())
-            end.levels.push_back(store.size());
+        if (i == end.levels.back() && !newLevel()) {
+            end.stop = StopReason::MemoryLimit;
+            return;
+        }
         if (i >= nextReport) {
             nextReport = i + 0x10000;
             if (!visitor.proceed(i)) {
                 end.stop = StopReason::Cancelled;
-                finishLevels();
-                return end;
+                return;
             }
         }
         const std::uint64_t last = std::min({i + Group, store.size(), end.levels.back()});
@@ -136,10 +167,8 @@ SearchEnd searchBreadthFirst(const CompiledNet& net, MarkingStore& store,
                     if (!net.isOpen(t, marking.data()))
                         continue;
                     visitor.opened(t);
-                    if (!successor(t, j)) {
-                        finishLevels();
-                        return end;
-                    }
+                    if (!successor(t, j, changed.data() + arcs * C))
+                        return;
                     if (store.stride() != stride) { // widened: the batch is in the old layout
                         again = true;
                         break;
@@ -159,10 +188,11 @@ SearchEnd searchBreadthFirst(const CompiledNet& net, MarkingStore& store,
             for (std::size_t n = 0; n < opened[j - i]; ++n, ++k) {
                 const MarkingStore::Insert result =
                     store.insert(batch.data() + k * store.stride(), hashes[k], id);
-                if (result != MarkingStore::Insert::Old && result != MarkingStore::Insert::New) {
+                if (result == MarkingStore::Insert::New)
+                    visitor.discovered(id, net.changes(fired[k]), changed.data() + k * C);
+                else if (result != MarkingStore::Insert::Old) {
                     stopOn(result);
-                    finishLevels();
-                    return end;
+                    return;
                 }
                 visitor.arc(j, id, fired[k]);
             }
@@ -170,8 +200,6 @@ SearchEnd searchBreadthFirst(const CompiledNet& net, MarkingStore& store,
         }
         i = last;
     }
-    finishLevels();
-    return end;
 }
 
 } // namespace petri::reach

@@ -1,0 +1,295 @@
+// Boundedness when the exploration stops: the P-invariants decide what they
+// weigh, the coverability tree the rest, within its node, time and memory
+// limits; a stopped tree claims only its omegas. The tree against a plain
+// textbook Karp-Miller tree (support/SimpleCoverability.h) on random nets,
+// and the nets of the reports where it was slow or wrong.
+
+#include "analysis_nets.h"
+#include "support/SimpleCoverability.h"
+#include "support/SimpleExplorer.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace analysis_nets;
+using petri::StopReason;
+
+petri::NetReport analyse(const std::string& text, petri::AnalysisOptions options = {})
+{
+    const petri::NetDescription d = read(text);
+    return petri::analyseNet(analysable(d), d.Marks, true, options);
+}
+
+petri::AnalysisOptions stopsAt(std::uint64_t markings)
+{
+    petri::AnalysisOptions options;
+    options.stateLimit = markings;
+    return options;
+}
+
+QJsonObject coverabilityJson(const petri::NetReport& report)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(petri::formatReportJson(report)))
+        .object()["coverability"]
+        .toObject();
+}
+
+// The same omegas and, for the other places, the same bounds as the textbook
+// tree; and those bounds are the exploration's where it finishes.
+TEST(AgainstTheTextbookTree, RandomNets)
+{
+    testing_support::SplitMix random(1721);
+    int omegas = 0, bounded = 0;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const petri::NetDescription d = randomNet(random, false);
+        const testing_support::SimpleCover oracle = testing_support::coverSimply(d, 20000);
+        if (oracle.capped)
+            continue;
+        const petri::CoverabilityReport c = petri::coverNet(analysable(d), d.Marks, {});
+        ASSERT_TRUE(c.complete);
+        ASSERT_EQ(c.unbounded, oracle.omega);
+        for (std::size_t p = 0; p < oracle.omega.size(); ++p) {
+            if (!oracle.omega[p]) {
+                EXPECT_EQ(c.bounds[p], oracle.most[p]) << "place " << p + 1;
+            }
+        }
+        const bool any = std::find(c.unbounded.begin(), c.unbounded.end(), 1) != c.unbounded.end();
+        (any ? omegas : bounded) += 1;
+        if (!any) {
+            const testing_support::SimpleGraph g = testing_support::exploreSimply(d, d.Marks, 5000);
+            ASSERT_FALSE(g.capped || g.overflow);
+            for (std::size_t p = 0; p < g.highest.size(); ++p)
+                EXPECT_EQ(c.bounds[p], g.highest[p]);
+        }
+    }
+    EXPECT_GT(omegas, 100);
+    EXPECT_GT(bounded, 100);
+}
+
+// A count that passes 2^31 - 1 on its way to omega is omega; one that passes
+// it in a bounded-looking place stops the tree, which then claims nothing.
+TEST(Overflow, OmegaFirstThenUndecided)
+{
+    const petri::NetReport omega = analyse("Pos 1,Per 1,In{0},Out{3},Marks{2147483645}");
+    EXPECT_EQ(omega.reachability.stop, StopReason::TokenOverflow);
+    ASSERT_TRUE(omega.coverability.ran);
+    EXPECT_TRUE(omega.coverability.complete);
+    EXPECT_EQ(omega.coverability.unbounded, std::vector<char>{1});
+    EXPECT_NE(petri::formatReportText(omega).find(
+                  "  Сеть не ограничена. Неограниченные позиции (ω): P1\n"),
+              std::string::npos);
+
+    // Transition 1 moves the token of place 1 to ten in place 2, which then
+    // passes the top; transition 2 drains place 2, so no P-invariant is left.
+    const petri::NetReport stopped =
+        analyse("Pos 2,Per 2,In{1,0,0,1},Out{0,10,0,0},Marks{1,2147483640}");
+    const petri::CoverabilityReport& c = stopped.coverability;
+    EXPECT_FALSE(c.complete);
+    EXPECT_EQ(c.stop, StopReason::TokenOverflow);
+    EXPECT_EQ(c.unbounded, (std::vector<char>{0, 0}));
+    const std::string text = petri::formatReportText(stopped);
+    EXPECT_NE(text.find("  Ограниченность позиций: P1 — не определено (переполнение), P2 — не "
+                        "определено (переполнение)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("ограничен:"), std::string::npos) << "nothing is claimed bounded";
+    EXPECT_EQ(coverabilityJson(stopped)["boundedness"].toArray(),
+              QJsonArray({"undecided", "undecided"}));
+}
+
+struct DecidedCase
+{
+    const char* name;
+    std::string net;
+    std::uint64_t stateLimit;
+    bool byInvariants;
+    std::uint64_t mostNodes;          // the tree stays this small
+    std::vector<std::int64_t> bounds; // every place bounded
+};
+
+class Decided : public testing::TestWithParam<DecidedCase>
+{};
+
+// Long chains are not walked node by node: a drain ends at its first step,
+// and a transfer is bounded by its P-invariant before any tree is built.
+TEST_P(Decided, AtOnce)
+{
+    const DecidedCase& k = GetParam();
+    const petri::NetReport report = analyse(k.net, stopsAt(k.stateLimit));
+    ASSERT_FALSE(report.reachability.complete());
+    const petri::CoverabilityReport& c = report.coverability;
+    ASSERT_TRUE(c.ran);
+    EXPECT_TRUE(c.complete);
+    EXPECT_EQ(c.byInvariants, k.byInvariants);
+    EXPECT_LE(c.nodes, k.mostNodes);
+    EXPECT_EQ(c.unbounded, std::vector<char>(k.bounds.size(), 0));
+    EXPECT_EQ(c.bounds, k.bounds);
+    EXPECT_EQ(coverabilityJson(report)["boundedness"].toArray(),
+              QJsonArray::fromStringList(QStringList(qsizetype(k.bounds.size()), "bounded")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nets, Decided,
+    testing::Values(
+        DecidedCase{"drain_from_the_top",
+                    "Pos 1,Per 1,In{1},Out{0},Marks{2147483647}",
+                    1000,
+                    false,
+                    1,
+                    {2147483647}},
+        DecidedCase{
+            "drain_of_300000", "Pos 1,Per 1,In{1},Out{0},Marks{300000}", 1000, false, 1, {300000}},
+        DecidedCase{"transfer",
+                    "Pos 2,Per 1,In{1,0},Out{0,1},Marks{300000,0}",
+                    1000,
+                    true,
+                    0,
+                    {300000, 300000}},
+        // 2·P1 + P2 = 600000: P1 at most 300000, P2 at most 600000.
+        DecidedCase{"doubling_transfer",
+                    "Pos 2,Per 1,In{1,0},Out{0,2},Marks{300000,0}",
+                    10,
+                    true,
+                    0,
+                    {300000, 600000}},
+        // 22·P1 + 8·P2 + 3·P3 + 2·P4 + 2·P5 = 111 bounds the sample's places
+        // by 111/22, 111/8, 111/3, 111/2 and 111/2.
+        DecidedCase{"sample",
+                    "Pos 5,Per 4,In{1,0,0,0,0,0,1,0,2,0,0,0,2,0,0,0,0,0,0,3},"
+                    "Out{0,2,0,0,3,0,0,4,0,0,0,0,0,3,0,0,0,0,3,0},Marks{2,5,5,6,0}",
+                    50,
+                    true,
+                    0,
+                    {5, 13, 37, 55, 55}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A count that may start below zero still has the bound the invariant gives:
+// P1 + P2 = 3 with P2 from -2 gives P1 <= 5, and P2 <= 3 as P1 never goes
+// below 0.
+TEST(InvariantBounds, CountsBelowZero)
+{
+    const petri::NetDescription d{2, 2, {1, 0, 0, 1}, {0, 1, 1, 0}, {5, -2}};
+    petri::AnalysisOptions options = stopsAt(1);
+    const petri::NetReport report = petri::analyseNet(analysable(d), d.Marks, false, options);
+    const petri::CoverabilityReport& c = report.coverability;
+    EXPECT_TRUE(c.byInvariants);
+    EXPECT_EQ(c.invariantBound, (std::vector<std::int64_t>{5, 3}));
+    // The exploration reaches both: P2 holds 3 once P1 is empty.
+    const testing_support::SimpleGraph g = testing_support::exploreSimply(d, d.Marks, 100);
+    EXPECT_EQ(g.highest, (std::vector<std::int32_t>{5, 3}));
+}
+
+// With inhibitor arcs no tree is built, but the invariants still bound what
+// they weigh: inhibitor.dbr has P1 + P3 = 3 and P2 + P4 = 4.
+TEST(InvariantBounds, WithInhibitorArcs)
+{
+    const petri::NetReport report = analyse(
+        "Pos 4,Per 2,In{-1,1,0,-3,1,0,0,0},Out{0,0,0,1,0,0,1,0},Marks{3,4,0,0}", stopsAt(3));
+    const petri::CoverabilityReport& c = report.coverability;
+    EXPECT_TRUE(c.inhibitors);
+    EXPECT_TRUE(c.byInvariants);
+    EXPECT_EQ(c.invariantBound, (std::vector<std::int64_t>{3, 4, 3, 4}));
+    EXPECT_NE(petri::formatReportText(report).find(
+                  "об ограниченности судят граф достижимости и P-инварианты.\n"
+                  "  Сеть ограничена (оценки сверху по P-инвариантам): P1 ≤ 3, P2 ≤ 4, P3 ≤ 3, "
+                  "P4 ≤ 4\n"),
+              std::string::npos);
+
+    // Place 3 only collects: no invariant weighs it, and it stays undecided.
+    const petri::NetReport partly =
+        analyse("Pos 3,Per 2,In{1,0,-1,0,1,0},Out{0,1,1,1,0,0},Marks{2,0,0}", stopsAt(2));
+    EXPECT_FALSE(partly.coverability.byInvariants);
+    EXPECT_EQ(partly.coverability.invariantBound, (std::vector<std::int64_t>{2, 2, -1}));
+    EXPECT_EQ(coverabilityJson(partly)["boundedness"].toArray(),
+              QJsonArray({"bounded", "bounded", "undecided"}));
+}
+
+// The leaky ring: a ring of 6 places with 14 tokens and a transition that
+// drops one. No P-invariant, a tree of thousands of nodes.
+std::string leakyRing()
+{
+    return "Pos 6,Per 7,In{1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,"
+           "0,1,1,0,0,0,0,0},Out{0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,1,"
+           "0,0,0,0,0,0,0,0,0,0,0},Marks{14,0,0,0,0,0}";
+}
+
+struct StopCase
+{
+    const char* name;
+    std::uint64_t nodeLimit, milliseconds;
+    StopReason stop;
+    const char* undecided;
+};
+
+class Stopped : public testing::TestWithParam<StopCase>
+{};
+
+// Each limit of the tree stops it with its own reason, and every place
+// without an omega or an invariant is left undecided for that reason.
+TEST_P(Stopped, ClaimsOnlyWhatItProved)
+{
+    const StopCase& k = GetParam();
+    petri::AnalysisOptions options = stopsAt(10);
+    options.coverabilityNodeLimit = k.nodeLimit;
+    options.coverabilityMilliseconds = k.milliseconds;
+    const petri::NetReport report = analyse(leakyRing(), options);
+    const petri::CoverabilityReport& c = report.coverability;
+    EXPECT_FALSE(c.complete);
+    EXPECT_EQ(c.stop, k.stop);
+    EXPECT_EQ(c.unbounded, std::vector<char>(6, 0));
+    const std::string text = petri::formatReportText(report);
+    EXPECT_NE(text.find(std::string("P6 — ") + k.undecided + "\n"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, Stopped,
+                         testing::Values(StopCase{"nodes", 10, 20000, StopReason::StateLimit,
+                                                  "не определено (предел вершин)"},
+                                         // No time at all: the first look at the clock stops it.
+                                         StopCase{"time", 1000000, 0, StopReason::TimeLimit,
+                                                  "не определено (истекло время)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Stopped, TimeLimitIsNamedAndAGenerousOneFinishes)
+{
+    petri::AnalysisOptions options = stopsAt(10);
+    options.coverabilityMilliseconds = 0;
+    const std::string text = petri::formatReportText(analyse(leakyRing(), options));
+    EXPECT_NE(text.find("  Построение остановлено: истекло отведённое время (0 с).\n"),
+              std::string::npos);
+    const petri::NetReport whole = analyse(leakyRing(), stopsAt(10));
+    EXPECT_TRUE(whole.coverability.complete);
+    EXPECT_EQ(whole.coverability.bounds, (std::vector<std::int64_t>(6, 14)));
+}
+
+// A cancel in the tree stops it and the analysis, with progress on the way.
+TEST(Stopped, CancelWithProgress)
+{
+    std::atomic<bool> cancel{false};
+    int progress = 0;
+    petri::AnalysisOptions options = stopsAt(10);
+    options.cancel = &cancel;
+    options.progress = [&](const petri::AnalysisProgress& p) {
+        if (p.phase == petri::AnalysisPhase::Coverability) {
+            ++progress;
+            cancel = true;
+        }
+    };
+    const petri::NetReport report = analyse(leakyRing(), options);
+    EXPECT_GE(progress, 1);
+    EXPECT_EQ(report.coverability.stop, StopReason::Cancelled);
+    EXPECT_TRUE(report.cancelled());
+    EXPECT_NE(petri::formatReportText(report).find("P1 — не определено (прервано)"),
+              std::string::npos);
+}
+
+} // namespace
