@@ -311,4 +311,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"invariants", ring(8, 4), 10'000'000, petri::AnalysisPhase::Invariants}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The drawing's lister too: a graph that cannot be held is a stop, not an
+// exception out of the report window's worker.
+TEST(Refusal, ListerOfSmallGraphs)
+{
+    const petri::AnalysisNet net = analysable(read(ring(4, 3)));
+    const std::vector<std::int32_t> start{3, 0, 0, 0};
+    g_ceiling = g_held + 512;
+    petri::ReachabilityGraph g;
+    EXPECT_NO_THROW(g = petri::listReachabilityGraph(net, start, 300));
+    g_ceiling = std::numeric_limits<std::size_t>::max();
+    EXPECT_EQ(g.stop, StopReason::MemoryLimit);
+    EXPECT_TRUE(petri::listReachabilityGraph(net, start, 300).complete());
+}
+
 } // namespace
