@@ -229,11 +229,24 @@ std::string invariantBounds(const CoverabilityReport& c)
     return s;
 }
 
+// "2·P1 + P2 ≤ 7; P3 ≤ 2": the sums that never grow and gave a bound.
+std::string nonIncreasing(const CoverabilityReport& c)
+{
+    std::string s;
+    for (const Invariant& y : c.nonIncreasing)
+        s += (s.empty() ? "" : "; ") + weightedSum(y.weights, "P") + " ≤ " + number(y.constant);
+    return s;
+}
+
 void writeCoverability(const NetReport& report, std::string& out)
 {
     const CoverabilityReport& c = report.coverability;
     out += "\nГраф покрытия (Карп — Миллер)\n";
-    const std::string byInvariants = invariantBounds(c);
+    const std::string byInvariants = invariantBounds(c), sums = nonIncreasing(c);
+    const std::string source = sums.empty() ? "(оценки сверху по P-инвариантам)"
+                                            : "(оценки сверху по P-инвариантам и этим суммам)";
+    if (!sums.empty())
+        out += "  Суммы фишек, которых не увеличивает ни одно срабатывание: " + sums + "\n";
     if (c.inhibitors) {
         out += "  В сети есть ингибиторные дуги: лишние фишки могут закрыть переход, и граф "
                "покрытия для такой сети неверен. Он не строится; ";
@@ -241,15 +254,16 @@ void writeCoverability(const NetReport& report, std::string& out)
                                     : "об ограниченности судят граф достижимости и "
                                       "P-инварианты.\n";
         if (c.byInvariants)
-            out += "  Сеть ограничена (оценки сверху по P-инвариантам): " + byInvariants + "\n";
+            out += "  Сеть ограничена " + source + ": " + byInvariants + "\n";
         else if (!byInvariants.empty())
-            out += "  По P-инвариантам ограничены: " + byInvariants +
+            out += "  Ограничены " + source + ": " + byInvariants +
                    "; остальные позиции не определены.\n";
         return;
     }
     if (c.byInvariants) {
-        out += "  Не понадобился: каждую позицию ограничивает P-инвариант.\n";
-        out += "  Сеть ограничена (оценки сверху по P-инвариантам): " + byInvariants + "\n";
+        out += "  Не понадобился: каждую позицию ограничивает P-инвариант или сумма фишек, "
+               "которой не увеличивает ни одно срабатывание.\n";
+        out += "  Сеть ограничена " + source + ": " + byInvariants + "\n";
         return;
     }
     out += "  Вершин: " + unsignedNumber(c.nodes) + "\n";
@@ -296,7 +310,7 @@ void writeCoverability(const NetReport& report, std::string& out)
         if (c.unbounded[p])
             out += " — ω";
         else if (p < c.invariantBound.size() && c.invariantBound[p] >= 0)
-            out += " ≤ " + number(c.invariantBound[p]) + " (по P-инварианту)";
+            out += " ≤ " + number(c.invariantBound[p]) + " (оценка сверху)";
         else
             out += std::string(" — ") + undecided(c.stop);
     }
@@ -521,7 +535,11 @@ std::string formatReportJson(const NetReport& report)
                             : byInvariant || (c.complete && !c.inhibitors) ? "\"bounded\""
                                                                            : "\"undecided\"");
         }
-        s += ",\"invariantBounds\":" + bounds + "],\"boundedness\":" + boundedness + "]}";
+        s += ",\"invariantBounds\":" + bounds + "],\"nonIncreasing\":[";
+        for (std::size_t i = 0; i < c.nonIncreasing.size(); ++i)
+            s += std::string(i ? "," : "") + "{\"weights\":" + array(c.nonIncreasing[i].weights) +
+                 ",\"most\":" + number(c.nonIncreasing[i].constant) + "}";
+        s += "],\"boundedness\":" + boundedness + "]}";
     }
     const InvariantsReport& inv = report.invariants;
     if (inv.ran) {

@@ -105,30 +105,35 @@ struct ReachabilityReport
     bool complete() const { return ran && stop == StopReason::Complete; }
 };
 
-// Whether the places are bounded, when the exploration did not finish: the
-// P-invariants first, then the Karp-Miller tree for what they leave open.
-struct CoverabilityReport
-{
-    bool ran = false;
-    bool inhibitors = false;   // then it was not built: unsound with inhibitor arcs
-    bool byInvariants = false; // not built: the P-invariants bound every place
-    bool complete = false;     // false: not built, or stopped (stop says why)
-    StopReason stop = StopReason::Complete;
-    std::uint64_t nodes = 0;
-    std::vector<char> unbounded;      // per place: omega somewhere
-    std::vector<std::int64_t> bounds; // per place, the largest finite count
-    // Per place the least bound a P-invariant gives, or -1 when none weighs
-    // the place (counts may start below 0, bounds never do).
-    std::vector<std::int64_t> invariantBound;
-    std::uint64_t nodeLimit = 0, milliseconds = 0, memoryLimit = 0; // what it ran under
-    bool memoryRefused = false;
-};
-
 struct Invariant
 {
     std::vector<std::int64_t> weights; // per place (P) or per transition (T)
     bool constantKnown = false;        // P only: the weighted sum of the start marking
     std::int64_t constant = 0;
+};
+
+// Whether the places are bounded, when the exploration did not finish: the
+// P-invariants and the sums that never grow first, then the Karp-Miller tree
+// for what they leave open.
+struct CoverabilityReport
+{
+    bool ran = false;
+    bool inhibitors = false;   // then it was not built: unsound with inhibitor arcs
+    bool byInvariants = false; // not built: the P-invariants (and sums) bound every place
+    bool complete = false;     // false: not built, or stopped (stop says why)
+    StopReason stop = StopReason::Complete;
+    std::uint64_t nodes = 0;
+    std::vector<char> unbounded;      // per place: omega somewhere
+    std::vector<std::int64_t> bounds; // per place, the largest finite count
+    // Per place the least bound a P-invariant or a sum that never grows
+    // gives, or -1 when none weighs the place (counts may start below 0,
+    // these bounds never do).
+    std::vector<std::int64_t> invariantBound;
+    // The sums that never grow (y·M <= constant), not invariants, that gave
+    // a bound: weights per place.
+    std::vector<Invariant> nonIncreasing;
+    std::uint64_t nodeLimit = 0, milliseconds = 0, memoryLimit = 0; // what it ran under
+    bool memoryRefused = false;
 };
 
 enum class InvariantStatus

@@ -98,6 +98,47 @@ void* operator new[](std::size_t size, std::align_val_t align)
 {
     return allocate(size, std::size_t(align));
 }
+// The standard library asks some of its buffers without exceptions.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size, 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return operator new(size, std::nothrow);
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(size, std::size_t(align));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+{
+    return operator new(size, align, std::nothrow);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    release(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    releaseAligned(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    releaseAligned(p);
+}
 void operator delete(void* p) noexcept
 {
     release(p);
@@ -135,23 +176,6 @@ namespace {
 
 using namespace analysis_nets;
 using petri::StopReason;
-
-// The ring with one more transition that drops a token from place 1: no
-// P-invariant is left, so only the coverability tree decides, and it has a
-// node for every way of spreading the tokens.
-std::string leakyRing(int n, int k)
-{
-    std::vector<std::vector<int>> in(std::size_t(n + 1), std::vector<int>(std::size_t(n), 0)),
-        out = in;
-    for (int i = 0; i < n; ++i) {
-        in[std::size_t(i)][std::size_t(i)] = 1;
-        out[std::size_t(i)][std::size_t((i + 1) % n)] = 1;
-    }
-    in[std::size_t(n)][0] = 1;
-    std::vector<int> marks(std::size_t(n), 0);
-    marks[0] = k;
-    return describe(n, in, out, marks);
-}
 
 // n transitions that each add a token to the one place: every marking has n
 // arcs to the same next one, which the exploration would keep for the

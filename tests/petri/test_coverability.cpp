@@ -89,10 +89,11 @@ TEST(Overflow, OmegaFirstThenUndecided)
                   "  Сеть не ограничена. Неограниченные позиции (ω): P1\n"),
               std::string::npos);
 
-    // Transition 1 moves the token of place 1 to ten in place 2, which then
-    // passes the top; transition 2 drains place 2, so no P-invariant is left.
+    // Transition 1 turns the token of place 1 into ten in place 2, which then
+    // pass the top; transition 2 turns one of place 2 back into one of place
+    // 1, so every weighting of the places grows by one firing or the other.
     const petri::NetReport stopped =
-        analyse("Pos 2,Per 2,In{1,0,0,1},Out{0,10,0,0},Marks{1,2147483640}");
+        analyse("Pos 2,Per 2,In{1,0,0,1},Out{0,10,1,0},Marks{1,2147483640}");
     const petri::CoverabilityReport& c = stopped.coverability;
     EXPECT_FALSE(c.complete);
     EXPECT_EQ(c.stop, StopReason::TokenOverflow);
@@ -112,17 +113,16 @@ struct DecidedCase
     const char* name;
     std::string net;
     std::uint64_t stateLimit;
-    bool byInvariants;
-    std::uint64_t mostNodes;          // the tree stays this small
     std::vector<std::int64_t> bounds; // every place bounded
+    std::vector<std::string> sums;    // the sums that never grow, as the report writes them
 };
 
 class Decided : public testing::TestWithParam<DecidedCase>
 {};
 
-// Long chains are not walked node by node: a drain ends at its first step,
-// and a transfer is bounded by its P-invariant before any tree is built.
-TEST_P(Decided, AtOnce)
+// Long chains are not walked: a drain or a transfer is bounded by a sum of
+// tokens that no firing raises, a P-invariant or not, before any tree.
+TEST_P(Decided, AtOnceBySums)
 {
     const DecidedCase& k = GetParam();
     const petri::NetReport report = analyse(k.net, stopsAt(k.stateLimit));
@@ -130,10 +130,13 @@ TEST_P(Decided, AtOnce)
     const petri::CoverabilityReport& c = report.coverability;
     ASSERT_TRUE(c.ran);
     EXPECT_TRUE(c.complete);
-    EXPECT_EQ(c.byInvariants, k.byInvariants);
-    EXPECT_LE(c.nodes, k.mostNodes);
+    EXPECT_TRUE(c.byInvariants);
+    EXPECT_EQ(c.nodes, 0u);
     EXPECT_EQ(c.unbounded, std::vector<char>(k.bounds.size(), 0));
     EXPECT_EQ(c.bounds, k.bounds);
+    const std::string text = petri::formatReportText(report);
+    for (const std::string& sum : k.sums)
+        EXPECT_NE(text.find(sum), std::string::npos) << sum << "\n" << text;
     EXPECT_EQ(coverabilityJson(report)["boundedness"].toArray(),
               QJsonArray::fromStringList(QStringList(qsizetype(k.bounds.size()), "bounded")));
 }
@@ -144,34 +147,102 @@ INSTANTIATE_TEST_SUITE_P(
         DecidedCase{"drain_from_the_top",
                     "Pos 1,Per 1,In{1},Out{0},Marks{2147483647}",
                     1000,
-                    false,
-                    1,
-                    {2147483647}},
-        DecidedCase{
-            "drain_of_300000", "Pos 1,Per 1,In{1},Out{0},Marks{300000}", 1000, false, 1, {300000}},
+                    {2147483647},
+                    {"которых не увеличивает ни одно срабатывание: P1 ≤ 2147483647\n"}},
+        DecidedCase{"drain_of_300000",
+                    "Pos 1,Per 1,In{1},Out{0},Marks{300000}",
+                    1000,
+                    {300000},
+                    {"P1 ≤ 300000"}},
         DecidedCase{"transfer",
                     "Pos 2,Per 1,In{1,0},Out{0,1},Marks{300000,0}",
                     1000,
-                    true,
-                    0,
-                    {300000, 300000}},
+                    {300000, 300000},
+                    {"(оценки сверху по P-инвариантам): P1 ≤ 300000, P2 ≤ 300000"}},
         // 2·P1 + P2 = 600000: P1 at most 300000, P2 at most 600000.
         DecidedCase{"doubling_transfer",
                     "Pos 2,Per 1,In{1,0},Out{0,2},Marks{300000,0}",
                     10,
-                    true,
-                    0,
-                    {300000, 600000}},
+                    {300000, 600000},
+                    {}},
+        // A transfer whose second place leaks: P1 + P2 only falls.
+        DecidedCase{"leaking_transfer",
+                    "Pos 2,Per 2,In{1,0,0,1},Out{0,1,0,0},Marks{300000,0}",
+                    1000,
+                    {300000, 300000},
+                    {"  Суммы фишек, которых не увеличивает ни одно срабатывание: P1 + P2 ≤ "
+                     "300000\n",
+                     "(оценки сверху по P-инвариантам и этим суммам): P1 ≤ 300000, P2 ≤ 300000\n"}},
         // 22·P1 + 8·P2 + 3·P3 + 2·P4 + 2·P5 = 111 bounds the sample's places
         // by 111/22, 111/8, 111/3, 111/2 and 111/2.
         DecidedCase{"sample",
                     "Pos 5,Per 4,In{1,0,0,0,0,0,1,0,2,0,0,0,2,0,0,0,0,0,0,3},"
                     "Out{0,2,0,0,3,0,0,4,0,0,0,0,0,3,0,0,0,0,3,0},Marks{2,5,5,6,0}",
                     50,
-                    true,
-                    0,
-                    {5, 13, 37, 55, 55}}),
+                    {5, 13, 37, 55, 55},
+                    {"P1 ≤ 5, P2 ≤ 13, P3 ≤ 37, P4 ≤ 55, P5 ≤ 55\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every sum the report names is one no firing raises, equals its constant in
+// the start and is no invariant; no marking reached passes it.
+TEST(Sums, NeverGrowOnRandomNets)
+{
+    testing_support::SplitMix random(1722);
+    int named = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const petri::NetDescription d = randomNet(random);
+        const petri::NetReport report = petri::analyseNet(analysable(d), d.Marks, true, stopsAt(3));
+        const auto P = std::size_t(d.PosCount);
+        for (const petri::Invariant& y : report.coverability.nonIncreasing) {
+            ++named;
+            std::int64_t atStart = 0;
+            for (std::size_t p = 0; p < P; ++p)
+                atStart += y.weights[p] * d.Marks[p];
+            EXPECT_EQ(atStart, y.constant);
+            bool falls = false;
+            for (std::size_t t = 0; t < std::size_t(d.PerCount); ++t) {
+                std::int64_t change = 0;
+                for (std::size_t p = 0; p < P; ++p)
+                    change += y.weights[p] * (std::max(d.OutArcs[t * P + p], 0) -
+                                              std::max(d.InArcs[t * P + p], 0));
+                EXPECT_LE(change, 0) << "transition " << t + 1;
+                falls = falls || change < 0;
+            }
+            EXPECT_TRUE(falls) << "an invariant, listed as a sum";
+            const testing_support::SimpleGraph g = testing_support::exploreSimply(d, d.Marks, 500);
+            for (const auto& m : g.markings) {
+                std::int64_t sum = 0;
+                for (std::size_t p = 0; p < P; ++p)
+                    sum += y.weights[p] * m[p];
+                EXPECT_LE(sum, y.constant);
+            }
+        }
+        for (std::size_t p = 0; p < report.coverability.invariantBound.size(); ++p) {
+            const std::int64_t b = report.coverability.invariantBound[p];
+            if (b >= 0) {
+                const testing_support::SimpleGraph g =
+                    testing_support::exploreSimply(d, d.Marks, 500);
+                EXPECT_LE(g.highest[p], b) << "place " << p + 1;
+            }
+        }
+    }
+    EXPECT_GT(named, 50);
+}
+
+// The tree on its own drops a successor that an ancestor covers: a drain
+// ends at its first step instead of being walked to the bottom.
+TEST(Tree, ADrainEndsAtItsFirstStep)
+{
+    for (const char* text :
+         {"Pos 1,Per 1,In{1},Out{0},Marks{2147483647}", "Pos 1,Per 1,In{1},Out{0},Marks{300000}"}) {
+        const petri::NetDescription d = read(text);
+        const petri::CoverabilityReport c = petri::coverNet(analysable(d), d.Marks, {});
+        EXPECT_TRUE(c.complete) << text;
+        EXPECT_EQ(c.nodes, 1u) << text;
+        EXPECT_EQ(c.bounds, std::vector<std::int64_t>{d.Marks[0]}) << text;
+    }
+}
 
 // A count that may start below zero still has the bound the invariant gives:
 // P1 + P2 = 3 with P2 from -2 gives P1 <= 5, and P2 <= 3 as P1 never goes
@@ -214,15 +285,6 @@ TEST(InvariantBounds, WithInhibitorArcs)
               QJsonArray({"bounded", "bounded", "undecided"}));
 }
 
-// The leaky ring: a ring of 6 places with 14 tokens and a transition that
-// drops one. No P-invariant, a tree of thousands of nodes.
-std::string leakyRing()
-{
-    return "Pos 6,Per 7,In{1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,"
-           "0,1,1,0,0,0,0,0},Out{0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,1,"
-           "0,0,0,0,0,0,0,0,0,0,0},Marks{14,0,0,0,0,0}";
-}
-
 struct StopCase
 {
     const char* name;
@@ -235,20 +297,24 @@ class Stopped : public testing::TestWithParam<StopCase>
 {};
 
 // Each limit of the tree stops it with its own reason, and every place
-// without an omega or an invariant is left undecided for that reason.
+// without an omega or a bound of its own is left undecided for that reason.
+// The net: analysis_nets::leakyRing, a tree of 11628 nodes.
 TEST_P(Stopped, ClaimsOnlyWhatItProved)
 {
     const StopCase& k = GetParam();
     petri::AnalysisOptions options = stopsAt(10);
     options.coverabilityNodeLimit = k.nodeLimit;
     options.coverabilityMilliseconds = k.milliseconds;
-    const petri::NetReport report = analyse(leakyRing(), options);
+    const petri::NetReport report = analyse(leakyRing(6, 14), options);
     const petri::CoverabilityReport& c = report.coverability;
     EXPECT_FALSE(c.complete);
     EXPECT_EQ(c.stop, k.stop);
-    EXPECT_EQ(c.unbounded, std::vector<char>(6, 0));
+    EXPECT_EQ(c.unbounded, std::vector<char>(7, 0));
     const std::string text = petri::formatReportText(report);
-    EXPECT_NE(text.find(std::string("P6 — ") + k.undecided + "\n"), std::string::npos) << text;
+    // The generator's empty switch is kept as it is: an invariant bounds it.
+    EXPECT_NE(text.find(std::string("P6 — ") + k.undecided + ", P7 ≤ 0 (оценка сверху)\n"),
+              std::string::npos)
+        << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, Stopped,
@@ -263,12 +329,12 @@ TEST(Stopped, TimeLimitIsNamedAndAGenerousOneFinishes)
 {
     petri::AnalysisOptions options = stopsAt(10);
     options.coverabilityMilliseconds = 0;
-    const std::string text = petri::formatReportText(analyse(leakyRing(), options));
+    const std::string text = petri::formatReportText(analyse(leakyRing(6, 14), options));
     EXPECT_NE(text.find("  Построение остановлено: истекло отведённое время (0 с).\n"),
               std::string::npos);
-    const petri::NetReport whole = analyse(leakyRing(), stopsAt(10));
+    const petri::NetReport whole = analyse(leakyRing(6, 14), stopsAt(10));
     EXPECT_TRUE(whole.coverability.complete);
-    EXPECT_EQ(whole.coverability.bounds, (std::vector<std::int64_t>(6, 14)));
+    EXPECT_EQ(whole.coverability.bounds, (std::vector<std::int64_t>{14, 14, 14, 14, 14, 14, 0}));
 }
 
 // A cancel in the tree stops it and the analysis, with progress on the way.
@@ -284,7 +350,7 @@ TEST(Stopped, CancelWithProgress)
             cancel = true;
         }
     };
-    const petri::NetReport report = analyse(leakyRing(), options);
+    const petri::NetReport report = analyse(leakyRing(6, 14), options);
     EXPECT_GE(progress, 1);
     EXPECT_EQ(report.coverability.stop, StopReason::Cancelled);
     EXPECT_TRUE(report.cancelled());
