@@ -262,11 +262,14 @@ const std::vector<StoppedNet>& stoppedNets()
         {"drain_from_the_top", "Pos 1,Per 1,In{1},Out{0},Marks{2147483647}"},
         {"drain_of_300000", "Pos 1,Per 1,In{1},Out{0},Marks{300000}"},
         {"transfer_of_300000", "Pos 2,Per 1,In{1,0},Out{0,1},Marks{300000,0}"},
-        // No invariant: a tree of every spread of 16 tokens over 6 places.
-        {"leaky_ring_6_16", "Pos 6,Per 7,In{1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,0,0,0,0,"
-                            "0,1,0,0,0,0,0,0,1,1,0,0,0,0,0},Out{0,1,0,0,0,0,0,0,1,0,0,0,0,0,0,1,0,"
-                            "0,0,0,0,0,1,0,0,0,0,0,0,1,1,0,0,0,0,0,0,0,0,0,0,0},"
-                            "Marks{16,0,0,0,0,0}"},
+        {"leaking_transfer", "Pos 2,Per 2,In{1,0,0,1},Out{0,1,0,0},Marks{300000,0}"},
+        // No sum bounds the ring: a tree of every spread of 16 tokens over 6
+        // places (analysis_nets::leakyRing).
+        {"leaky_ring_6_16",
+         "Pos 7,Per 8,In{1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,1"
+         ",0,0,0,0,0,0,0,1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,1},Out{0,1,0,0,0,0,0,0,0,1,0,0,0,0,"
+         "0,0,0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0,"
+         "0,1},Marks{16,0,0,0,0,0,0}"},
     };
     return all;
 }
@@ -297,7 +300,7 @@ void nameNets(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Explore)->Apply(nameNets);
 BENCHMARK(BM_ExploreAndComponents)->Apply(nameNets);
 BENCHMARK(BM_Baseline)->Apply(nameNets);
-BENCHMARK(BM_Boundedness)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Boundedness)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
