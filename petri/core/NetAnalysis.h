@@ -221,8 +221,11 @@ ReachabilityGraph listReachabilityGraph(const AnalysisNet& net,
 NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
                      bool startIsInitial, const AnalysisOptions& options);
 
-// Russian text, UTF-8, lines ended by '\n'.
-std::string formatReportText(const NetReport& report);
+// Russian text, UTF-8, lines ended by '\n'. A firing sequence longer than
+// `longestSequence` is written as its first and last few firings around
+// "… 8 999 990 срабатываний …": a window need not hold megabytes of them.
+std::string formatReportText(const NetReport& report,
+                             std::size_t longestSequence = std::size_t(-1));
 // One JSON object; field names in English.
 std::string formatReportJson(const NetReport& report);
 
