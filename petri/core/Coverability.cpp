@@ -141,6 +141,7 @@ void buildTree(const CompiledNet& net, const std::vector<std::int64_t>& root,
         return;
     }
     std::vector<std::int64_t> next(P);
+    std::size_t omegas = 0;
     for (std::uint64_t id = 0; id < tree.size(); ++id) {
         if ((id & 0x3F) == 0) {
             if (options.cancel && options.cancel->load()) {
@@ -197,11 +198,16 @@ void buildTree(const CompiledNet& net, const std::vector<std::int64_t>& root,
                 return;
             }
             for (std::size_t p = 0; p < P; ++p) {
-                if (next[p] == Omega)
-                    report.unbounded[p] = 1;
-                else
+                if (next[p] != Omega)
                     report.bounds[p] = std::max(report.bounds[p], next[p]);
+                else if (!report.unbounded[p]) {
+                    report.unbounded[p] = 1;
+                    ++omegas;
+                }
             }
+            // Every place unbounded: nothing the rest of the tree could add.
+            if (omegas == P)
+                return;
         }
     }
 }

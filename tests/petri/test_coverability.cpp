@@ -296,6 +296,23 @@ struct StopCase
 class Stopped : public testing::TestWithParam<StopCase>
 {};
 
+// Once every place has an omega the tree is done: nothing more can be
+// learnt. This net (from a batch of random ones) ran to its node limit, 200000
+// nodes, with all four places unbounded after its first dozen.
+TEST(Tree, DoneWhenEveryPlaceIsOmega)
+{
+    const petri::NetDescription d = read(
+        "Pos 4,Per 21,In{0,0,1,0,1,0,0,2,0,0,0,1,0,0,0,0,0,0,1,0,2,1,1,2,0,2,0,0,1,1,2,0,1,0,0,1,"
+        "1,1,0,0,0,0,1,1,2,0,2,1,1,1,1,0,2,0,0,1,0,0,0,0,1,0,0,0,1,1,0,0,0,1,1,0,2,1,0,0,1,1,0,1,"
+        "1,0,0,0},Out{0,0,2,2,2,0,1,2,0,1,1,0,0,0,0,0,1,0,1,0,2,0,2,2,0,0,0,1,1,0,0,2,0,1,1,1,0,"
+        "0,0,0,1,1,1,0,0,2,1,1,1,1,1,2,0,2,1,2,2,0,0,0,0,0,1,1,1,0,1,1,0,2,2,0,1,1,1,2,0,2,0,1,2,"
+        "0,2,2},Marks{3,0,3,3}");
+    const petri::CoverabilityReport c = petri::coverNet(analysable(d), d.Marks, {});
+    EXPECT_TRUE(c.complete);
+    EXPECT_EQ(c.unbounded, std::vector<char>(4, 1));
+    EXPECT_LT(c.nodes, 100u);
+}
+
 // Each limit of the tree stops it with its own reason, and every place
 // without an omega or a bound of its own is left undecided for that reason.
 // The net: analysis_nets::leakyRing, a tree of 11628 nodes.
