@@ -212,7 +212,7 @@ AnalysisOutcome AnalysisJob::analyse(const AnalysisRequest& request, const Analy
     };
     if (stopped())
         return outcome;
-    control.report({0, r.markings, 0, "drawing"});
+    control.report({0, r.markings, 0, AnalysisPhase::Drawing});
     ReachabilityGraph graph =
         listReachabilityGraph(request.net, outcome.report.start, ReachabilityScheme::MarkingLimit);
     if (stopped())

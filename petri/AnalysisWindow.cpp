@@ -293,18 +293,18 @@ void AnalysisWindow::showProgress(const AnalysisProgress& progress)
 {
     if (!isWorking() || m_job.isCancelled())
         return;
-    const QString phase = QString::fromLatin1(progress.phase);
-    if (phase == "reachability")
+    const AnalysisPhase phase = progress.phase;
+    if (phase == AnalysisPhase::Reachability)
         m_status->setText(QStringLiteral("Граф достижимости: найдено разметок %1, просмотрено %2")
                               .arg(progress.found)
                               .arg(progress.explored));
-    else if (phase == "components")
+    else if (phase == AnalysisPhase::Components)
         m_status->setText(QStringLiteral("Компоненты сильной связности: пройдено разметок %1")
                               .arg(progress.explored));
-    else if (phase == "drawing")
+    else if (phase == AnalysisPhase::Drawing)
         m_status->setText(
             QStringLiteral("Рисунок графа достижимости: разметок %1").arg(progress.found));
-    else if (phase == "coverability")
+    else if (phase == AnalysisPhase::Coverability)
         m_status->setText(QStringLiteral("Граф покрытия: вершин %1").arg(progress.found));
     else if (phase == "classes")
         m_status->setText(QStringLiteral("Структура: классы сети…"));

@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 using petri::AnalysisControl;
@@ -103,16 +104,16 @@ petri::AnalysisRequest mutexRequest()
 class StopAt : public AnalysisControl
 {
 public:
-    explicit StopAt(const char* phase) : m_phase(phase) {}
+    explicit StopAt(std::optional<petri::AnalysisPhase> phase) : m_phase(phase) {}
     const std::atomic<bool>* stopFlag() const override { return &m_stop; }
     void report(const petri::AnalysisProgress& progress) const override
     {
-        if (m_phase && std::string_view(progress.phase) == m_phase)
+        if (m_phase && progress.phase == *m_phase)
             m_stop = true;
     }
 
 private:
-    const char* m_phase;
+    std::optional<petri::AnalysisPhase> m_phase;
     mutable std::atomic<bool> m_stop{false};
 };
 
@@ -226,7 +227,7 @@ private slots:
         QSignalSpy done(&job, &AnalysisJob::finished);
         auto seen = std::make_shared<Seen>();
         job.startWork([seen](const AnalysisControl& control) {
-            control.report({7, 11, 13, "reachability"});
+            control.report({7, 11, 13, petri::AnalysisPhase::Reachability});
             seen->gate.wait();
             return AnalysisOutcome{};
         });
@@ -235,7 +236,7 @@ private slots:
         QCOMPARE(progress.explored, std::uint64_t(7));
         QCOMPARE(progress.found, std::uint64_t(11));
         QCOMPARE(progress.bytes, std::uint64_t(13));
-        QCOMPARE(QByteArray(progress.phase), QByteArray("reachability"));
+        QCOMPARE(progress.phase, petri::AnalysisPhase::Reachability);
         seen->gate.open();
         QVERIFY(done.wait(20000));
         QCOMPARE(progressed.count(), 1); // nothing new, nothing repeated
@@ -248,7 +249,8 @@ private slots:
         QSignalSpy done(&job, &AnalysisJob::finished);
         const auto drawing = [&progressed] {
             for (const QList<QVariant>& signal : progressed)
-                if (QByteArray(signal.at(0).value<petri::AnalysisProgress>().phase) == "drawing")
+                if (signal.at(0).value<petri::AnalysisProgress>().phase ==
+                    petri::AnalysisPhase::Drawing)
                     return true;
             return false;
         };
@@ -296,17 +298,17 @@ private slots:
     // begun drops it, and the report, finished before, stays whole.
     void cancelWhileDrawingDropsTheDrawing_data()
     {
-        QTest::addColumn<QByteArray>("stopAt");
+        QTest::addColumn<bool>("stopWhileDrawing");
         QTest::addColumn<int>("drawing");
-        QTest::newRow("no cancel") << QByteArray() << int(petri::Drawing::Drawn);
-        QTest::newRow("cancel while drawing")
-            << QByteArray("drawing") << int(petri::Drawing::Cancelled);
+        QTest::newRow("no cancel") << false << int(petri::Drawing::Drawn);
+        QTest::newRow("cancel while drawing") << true << int(petri::Drawing::Cancelled);
     }
     void cancelWhileDrawingDropsTheDrawing()
     {
-        QFETCH(QByteArray, stopAt);
+        QFETCH(bool, stopWhileDrawing);
         QFETCH(int, drawing);
-        const StopAt control(stopAt.isEmpty() ? nullptr : stopAt.constData());
+        const StopAt control(stopWhileDrawing ? std::optional(petri::AnalysisPhase::Drawing)
+                                              : std::nullopt);
         const AnalysisOutcome outcome = AnalysisJob::analyse(mutexRequest(), control);
         QCOMPARE(int(outcome.drawing), drawing);
         QVERIFY(outcome.report.reachability.complete());
