@@ -306,18 +306,18 @@ void AnalysisWindow::showProgress(const AnalysisProgress& progress)
             QStringLiteral("Рисунок графа достижимости: разметок %1").arg(progress.found));
     else if (phase == AnalysisPhase::Coverability)
         m_status->setText(QStringLiteral("Граф покрытия: вершин %1").arg(progress.found));
-    else if (phase == "classes")
+    else if (phase == AnalysisPhase::StructureClasses)
         m_status->setText(QStringLiteral("Структура: классы сети…"));
-    else if (phase == "siphons" || phase == "traps")
-        m_status->setText(
-            QStringLiteral("Структура: минимальные %1 — найдено %2, шагов поиска %3")
-                .arg(phase == "siphons" ? QStringLiteral("сифоны") : QStringLiteral("ловушки"))
-                .arg(progress.found)
-                .arg(progress.explored));
-    else if (phase == "linear")
+    else if (phase == AnalysisPhase::Siphons || phase == AnalysisPhase::Traps)
+        m_status->setText(QStringLiteral("Структура: минимальные %1 — найдено %2, шагов поиска %3")
+                              .arg(phase == AnalysisPhase::Siphons ? QStringLiteral("сифоны")
+                                                                   : QStringLiteral("ловушки"))
+                              .arg(progress.found)
+                              .arg(progress.explored));
+    else if (phase == AnalysisPhase::LinearPrograms)
         m_status->setText(
             QStringLiteral("Структура: ограниченность и уравнение состояния (GLPK)…"));
-    else if (phase == "behaviour")
+    else if (phase == AnalysisPhase::StructureBehaviour)
         m_status->setText(QStringLiteral("Структура: чем объясняются тупики…"));
     else
         m_status->setText(QStringLiteral("Инварианты…"));

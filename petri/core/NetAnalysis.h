@@ -40,6 +40,12 @@ enum class AnalysisPhase
     Coverability,
     Invariants,
     Drawing, // the report window lays out a small graph
+    // The structure analyses beside the report.
+    StructureClasses,
+    Siphons,
+    Traps,
+    LinearPrograms,
+    StructureBehaviour,
 };
 
 struct AnalysisProgress

@@ -121,16 +121,16 @@ private:
 class FailAt : public AnalysisControl
 {
 public:
-    explicit FailAt(const char* phase) : m_phase(phase) {}
+    explicit FailAt(petri::AnalysisPhase phase) : m_phase(phase) {}
     const std::atomic<bool>* stopFlag() const override { return &m_stop; }
     void report(const petri::AnalysisProgress& progress) const override
     {
-        if (std::string_view(progress.phase) == m_phase)
+        if (progress.phase == m_phase)
             throw std::bad_alloc();
     }
 
 private:
-    const char* m_phase;
+    petri::AnalysisPhase m_phase;
     std::atomic<bool> m_stop{false};
 };
 
@@ -327,7 +327,7 @@ private slots:
     // the empty places together.
     void structureExplainsTheDeadlocks()
     {
-        const StopAt control(nullptr);
+        const StopAt control(std::nullopt);
         const AnalysisOutcome outcome = AnalysisJob::analyse(choiceRequest(), control);
         QVERIFY(outcome.structure);
         const petri::StructureReport& s = *outcome.structure;
@@ -354,17 +354,17 @@ private slots:
     // the structure's first answers; the drawing after it is dropped.
     void cancelDuringTheStructure_data()
     {
-        QTest::addColumn<QByteArray>("stopAt");
+        QTest::addColumn<int>("stopAt");
         QTest::addColumn<bool>("siphonsCancelled");
-        QTest::newRow("classes") << QByteArray("classes") << false;
-        QTest::newRow("siphons") << QByteArray("siphons") << true;
-        QTest::newRow("linear programs") << QByteArray("linear") << false;
+        QTest::newRow("classes") << int(petri::AnalysisPhase::StructureClasses) << false;
+        QTest::newRow("siphons") << int(petri::AnalysisPhase::Siphons) << true;
+        QTest::newRow("linear programs") << int(petri::AnalysisPhase::LinearPrograms) << false;
     }
     void cancelDuringTheStructure()
     {
-        QFETCH(QByteArray, stopAt);
+        QFETCH(int, stopAt);
         QFETCH(bool, siphonsCancelled);
-        const StopAt control(stopAt.constData());
+        const StopAt control{petri::AnalysisPhase(stopAt)};
         const AnalysisOutcome outcome = AnalysisJob::analyse(choiceRequest(), control);
         QVERIFY(!outcome.report.cancelled());
         QVERIFY(outcome.report.reachability.complete());
@@ -376,7 +376,7 @@ private slots:
         QVERIFY(!outcome.structure->factsGiven);
         QCOMPARE(int(outcome.drawing), int(petri::Drawing::Cancelled));
         // A cancel before the structure began leaves it out.
-        const StopAt stopped("");
+        const StopAt stopped(petri::AnalysisPhase::Reachability);
         stopped.report({});
         const AnalysisOutcome none = AnalysisJob::analyse(choiceRequest(), stopped);
         QVERIFY(none.report.cancelled());
@@ -387,7 +387,7 @@ private slots:
     // structure says why it is missing.
     void structureOutOfMemoryKeepsTheReport()
     {
-        const FailAt control("siphons");
+        const FailAt control(petri::AnalysisPhase::Siphons);
         const AnalysisOutcome outcome = AnalysisJob::analyse(choiceRequest(), control);
         QVERIFY(outcome.error.empty());
         QCOMPARE(outcome.structureError, std::string("не хватило памяти"));

@@ -320,7 +320,8 @@ TEST_P(Refusal, IsReportedNotThrown)
     case petri::AnalysisPhase::Invariants:
         EXPECT_EQ(report.invariants.pStatus, petri::InvariantStatus::MemoryLimit);
         break;
-    case petri::AnalysisPhase::Drawing:
+    default: // the window's own phases: analyseNet never reports them
+        ADD_FAILURE() << "no such pass in analyseNet";
         break;
     }
     EXPECT_FALSE(report.cancelled());
