@@ -68,9 +68,10 @@ struct AnalysisOptions
     std::function<void(const AnalysisProgress&)> progress; // about every 64k markings
     bool reachability = true, coverability = true, invariants = true;
     bool components = true; // liveness, reversibility, home markings
-    // Keeps the arcs for the components pass (4 bytes each, while memory
-    // allows); without them it fires every marking again, slower.
+    // Kept for callers of old: the passes after the exploration fire every
+    // marking again instead of keeping its arcs.
     bool keepArcs = true;
+    unsigned threads = 0; // of the exploration; 0: every core
 };
 
 struct Deadlock
@@ -92,7 +93,8 @@ struct ReachabilityReport
     std::vector<std::int32_t> lowest, highest;     // per place over the stored markings
     std::vector<char> enabledSomewhere;            // per transition: open in a stored marking
     std::uint64_t stateLimit = 0, memoryLimit = 0; // the limits it ran under
-    std::uint64_t bytesPerMarking = 0;             // the packed marking
+    std::uint64_t bytesPerMarking = 0;             // the packed marking with its level
+    unsigned threads = 1;                          // the exploration ran on
     std::uint64_t peakBytes = 0;                   // the most it held at once
     bool memoryRefused = false; // the system gave no more memory before the limit
     // An overflow: the transition (1..) and place (1..) and the marking it fired in.
