@@ -93,7 +93,7 @@ struct ReachabilityReport
     std::vector<std::int32_t> lowest, highest;     // per place over the stored markings
     std::vector<char> enabledSomewhere;            // per transition: open in a stored marking
     std::uint64_t stateLimit = 0, memoryLimit = 0; // the limits it ran under
-    std::uint64_t bytesPerMarking = 0;             // the packed marking with its level
+    std::uint64_t bytesPerMarking = 0;             // the packed marking
     unsigned threads = 1;                          // the exploration ran on
     std::uint64_t peakBytes = 0;                   // the most it held at once
     bool memoryRefused = false; // the system gave no more memory before the limit

@@ -56,6 +56,11 @@ private:
 Reversal findReversible(Explored& x, MemoryBudget& budget, const Proceed& proceed)
 {
     Reversal result;
+    // Said before anything is held: a window shows the phase at once.
+    if (!proceed(0)) {
+        result.end = PassEnd::Cancelled;
+        return result;
+    }
     x.table.numberSlots();
     const std::uint64_t slots = x.table.slotCount(), n = x.table.size();
     MemoryCharge held(budget);
@@ -77,7 +82,7 @@ Reversal findReversible(Explored& x, MemoryBudget& budget, const Proceed& procee
     seen[root] = true;
     queue.push_back(root);
     for (std::size_t head = 0; head < queue.size(); ++head) {
-        if ((head & 0xFFFF) == 0 && !proceed(head)) {
+        if (head != 0 && (head & 0xFFFF) == 0 && !proceed(head)) {
             result.end = PassEnd::Cancelled;
             return result;
         }

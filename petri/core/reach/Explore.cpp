@@ -104,7 +104,7 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
     report.highest = first;
     report.enabledSomewhere.assign(T, 0);
 
-    reach::Explored explored(compiled, first);
+    reach::Explored explored(compiled, first, budget);
     reach::SearchSettings settings;
     settings.stateLimit = options.stateLimit;
     settings.threads = options.threads;
@@ -129,7 +129,7 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
     report.highest = r.highest.empty() ? first : r.highest;
     if (!r.enabledSomewhere.empty())
         report.enabledSomewhere = r.enabledSomewhere;
-    report.bytesPerMarking = explored.layout.slotBytes();
+    report.bytesPerMarking = explored.layout.keyBytes();
 
     try {
         if (r.usable)

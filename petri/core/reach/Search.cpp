@@ -84,7 +84,7 @@ public:
            const SearchSettings& settings, const SearchGoal& goal, MemoryBudget& budget)
         : m_x(explored), m_net(explored.net), m_layout(explored.layout), m_table(explored.table),
           m_start(start), m_settings(settings), m_goal(goal), m_budget(budget),
-          m_tableHeld(budget), m_buffersHeld(budget), m_crew(threadsFor(settings.threads)),
+          m_tableHeld(explored.tableHeld), m_buffersHeld(budget), m_crew(threadsFor(settings.threads)),
           m_packed(std::make_unique<PackedNet>(m_net, m_layout))
     {
     }
@@ -125,7 +125,8 @@ private:
     const SearchSettings& m_settings;
     const SearchGoal& m_goal;
     MemoryBudget& m_budget;
-    MemoryCharge m_tableHeld, m_buffersHeld;
+    MemoryCharge& m_tableHeld;
+    MemoryCharge m_buffersHeld;
     std::mutex m_budgetMutex;
     std::uint64_t m_takenInLevel = 0;
     Crew m_crew;
@@ -663,6 +664,11 @@ bool Engine::endLevel()
     if ((overflow || m_result.markings + upper > m_settings.stateLimit) && redoLevel())
         return false;
 
+    // Before any repacking: the deadlocks are read from the frontier.
+    commitLevel();
+    if (m_result.goalMet)
+        return false;
+
     // Successors the fields could not hold: the layout grows for them, then
     // they join the next level as the others did.
     bool wide = false;
@@ -697,9 +703,6 @@ bool Engine::endLevel()
             if (m_table.nextCount(s) != 0)
                 m_workers[0].touched.push_back(s);
     }
-    commitLevel();
-    if (m_result.goalMet)
-        return false;
     if (!storeNext())
         return stopAtOnce(StopReason::MemoryLimit);
     {

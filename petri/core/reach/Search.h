@@ -54,13 +54,15 @@ struct SearchSettings
 // The markings found, kept for the passes after the search.
 struct Explored
 {
-    Explored(const CompiledNet& compiled, const std::vector<std::int32_t>& start)
-        : net(compiled), layout(compiled, start), table(layout)
+    Explored(const CompiledNet& compiled, const std::vector<std::int32_t>& start,
+             MemoryBudget& budget)
+        : net(compiled), layout(compiled, start), table(layout), tableHeld(budget)
     {}
 
     const CompiledNet& net;
     Layout layout;
     StateTable table;
+    MemoryCharge tableHeld; // what the table takes of the budget, while it is kept
 
     // The stored slot of a marking, or nullptr; or its number (after
     // table.numberSlots()), or table.slotCount().
