@@ -343,6 +343,7 @@ struct AnalyseSettings
     bool invariantsOnly = false; // as "Инварианты…"; else as "Свойства сети…"
     bool structure = false;      // and the tab "Структура" after it
     std::uint64_t stateLimit = petri::AnalysisOptions().stateLimit;
+    unsigned threads = 0; // every core
 };
 
 struct Analysed
@@ -364,6 +365,7 @@ std::optional<Analysed> analyseOne(const std::string& file, Io& io, const Analys
     petri::AnalysisOptions options = petri::reportOptions(
         settings.invariantsOnly ? petri::ReportKind::Invariants : petri::ReportKind::Properties);
     options.stateLimit = settings.stateLimit;
+    options.threads = settings.threads;
     const petri::AnalysisNet net = petri::AnalysisNet::fromModel(model);
     const petri::NetReport result = petri::analyseNet(net, loaded.net.Marks, true, options);
     Analysed analysed;
@@ -395,10 +397,16 @@ int analyse(const std::vector<std::string>& args, Io& io)
             continue;
         }
         const CountOption count = readCountOption(args, k, "--states", 1);
+        const CountOption threads =
+            count.given ? CountOption{} : readCountOption(args, k, "--threads", 1);
         if (count.given) {
             if (!count.value)
                 return badCount(io, count, "--states", "число разметок", 1);
             settings.stateLimit = std::uint64_t(*count.value);
+        } else if (threads.given) {
+            if (!threads.value)
+                return badCount(io, threads, "--threads", "число потоков", 1);
+            settings.threads = unsigned(*threads.value);
         } else if (args[k].rfind("--", 0) == 0) {
             return usageError(io, "неизвестный параметр " + shownName(args[k]));
         } else {
@@ -463,6 +471,8 @@ constexpr Option analyseOptions[] = {
                     "ограниченность, уравнение состояния и чем структура объясняет тупики и "
                     "мёртвые переходы"},
     {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
+    {"--threads N", "сколько потоков строят граф достижимости (от 1, больше 1024 не бывает; "
+                    "по умолчанию столько, сколько ядер)"},
 };
 
 const Subcommand table[] = {
@@ -475,7 +485,7 @@ const Subcommand table[] = {
      "переводит описание сети в PNML или сеть PNML в описание и печатает результат в "
      "стандартный вывод",
      convert, convertOptions},
-    {"analyse", "ФАЙЛ... [--json] [--invariants] [--structure] [--states N]",
+    {"analyse", "ФАЙЛ... [--json] [--invariants] [--structure] [--states N] [--threads N]",
      "строит сеть по каждому описанию и печатает то же, что окно «Свойства сети…» для "
      "начальной разметки: число разметок, тупики, границы позиций, живость, инварианты, а "
      "с --structure и вкладку «Структура»: классы сети, сифоны и ловушки, уравнение состояния",

@@ -8,7 +8,7 @@ namespace petri::reach {
 unsigned threadsFor(unsigned asked)
 {
     if (asked != 0)
-        return asked;
+        return std::min(asked, 1024u); // each thread keeps its own buffers
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
