@@ -35,7 +35,6 @@ namespace {
 
 constexpr std::uint64_t None = ~std::uint64_t(0);
 constexpr std::uint64_t Chunk = 64;       // markings a thread takes at a time
-constexpr std::uint64_t SoloBelow = 2048; // smaller levels are not worth waking the others
 constexpr std::uint64_t ReportEvery = 0x10000;
 
 struct Worker
@@ -364,7 +363,7 @@ void Engine::expand(Worker& w, std::uint64_t pos)
 
 bool Engine::exploreLevel()
 {
-    m_participants = m_count >= SoloBelow ? m_crew.ready() : 1;
+    m_participants = m_count >= m_settings.parallelFrom ? m_crew.ready() : 1;
     const std::size_t stride = keyBytes() + 8;
     for (Worker& w : m_workers) {
         w.clearLevel();
@@ -561,7 +560,7 @@ bool Engine::storeNext()
     const std::uint64_t buffers = m_nextCount * (kb + 16 + kb) + 8;
     if (!charge(growth + buffers))
         return false;
-    const unsigned participants = m_nextCount >= SoloBelow ? m_crew.ready() : 1;
+    const unsigned participants = m_nextCount >= m_settings.parallelFrom ? m_crew.ready() : 1;
     const std::uint64_t level = m_level + 1;
     runJob(participants, [&](unsigned i, Worker& w) {
         w.keys.clear();

@@ -45,6 +45,9 @@ struct SearchSettings
 {
     std::uint64_t stateLimit = 10'000'000;
     unsigned threads = 0; // 0: every core
+    // Smaller levels are explored by the calling thread alone: waking the
+    // others costs more than they save. Tests set 1 to share every level.
+    std::uint64_t parallelFrom = 2048;
     std::size_t deadlockExamples = 10;
     const std::atomic<bool>* cancel = nullptr;
     // From the calling thread, about every 64k markings explored.
