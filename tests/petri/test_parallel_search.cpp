@@ -327,4 +327,18 @@ TEST(Reversibility, BackwardSearchAgreesWithTheComponents)
     EXPECT_GT(notReversible, 80);
 }
 
+// Worked by hand: t1 moves the token of P1 to P2, t2 would move one back but
+// needs two in P2. Fired backwards from the start, t2 gives (0, 1), which is
+// stored, yet t2 is closed there: the start is never reached again.
+TEST(Reversibility, APredecessorMustOpenTheTransition)
+{
+    const petri::NetDescription d = read("Pos 2,Per 2,In{1,0,0,2},Out{0,1,1,1},Marks{1,0}");
+    const petri::ReachabilityReport r = petri::exploreNet(analysable(d), d.Marks, {});
+    ASSERT_TRUE(r.complete());
+    EXPECT_EQ(r.markings, 2u);
+    ASSERT_TRUE(r.componentsKnown);
+    EXPECT_FALSE(r.reversible);
+    EXPECT_EQ(r.components, 2u);
+}
+
 } // namespace

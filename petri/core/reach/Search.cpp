@@ -34,7 +34,7 @@ std::uint64_t Explored::numberOf(const std::int32_t* marking) const
 namespace {
 
 constexpr std::uint64_t None = ~std::uint64_t(0);
-constexpr std::uint64_t Chunk = 64;       // markings a thread takes at a time
+constexpr std::uint64_t Chunk = 64; // markings a thread takes at a time, at most
 constexpr std::uint64_t ReportEvery = 0x10000;
 
 struct Worker
@@ -374,16 +374,18 @@ bool Engine::exploreLevel()
     }
     m_grab = 0;
     m_done = 0;
+    // Smaller runs for a small level, so that every thread gets some.
+    const std::uint64_t chunk = std::clamp<std::uint64_t>(m_count / (4 * m_participants), 1, Chunk);
     const std::uint64_t base = m_result.explored;
     runJob(m_participants, [&](unsigned i, Worker& w) {
         std::uint64_t reported = 0;
         for (;;) {
             if (m_abort.load(std::memory_order_relaxed))
                 return;
-            const std::uint64_t from = m_grab.fetch_add(Chunk);
+            const std::uint64_t from = m_grab.fetch_add(chunk);
             if (from >= m_count)
                 return;
-            const std::uint64_t to = std::min(from + Chunk, m_count);
+            const std::uint64_t to = std::min(from + chunk, m_count);
             for (std::uint64_t pos = from; pos < to && !w.failed; ++pos)
                 expand(w, pos);
             const std::uint64_t done = m_done.fetch_add(to - from) + (to - from);
