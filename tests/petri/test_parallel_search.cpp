@@ -251,6 +251,38 @@ TEST(Stubborn, SameDeadlockAnswers)
     EXPECT_GT(smaller, 30);
 }
 
+// Worked by hand: t1 and t2 share P1, and t2 waits for P2 to empty, which
+// only t4 does. A set that stopped at t2, closed, would fire t1 and t3 round
+// and round and never see the deadlock t4, t2 leads to.
+TEST(Stubborn, AClosedTransitionBringsWhatOpensIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string net;
+        std::size_t shortest; // firings to the nearest deadlock
+    };
+    const Case cases[] = {
+        {"inhibitor", "Pos 3,Per 4,In{1,0,0,1,-1,0,0,0,1,0,1,0},Out{0,0,1,0,0,0,1,0,0,0,0,0},"
+                      "Marks{1,1,0}",
+         2},
+        // The same with an ordinary arc: t2 needs a token that only t4 brings.
+        {"input", "Pos 4,Per 4,In{1,0,0,0,1,0,0,1,0,0,1,0,0,1,0,0},"
+                  "Out{0,0,1,0,0,0,0,0,1,0,0,0,0,0,0,1},Marks{1,1,0,0}",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const petri::NetDescription d = read(c.net);
+        petri::reach::SearchGoal goal;
+        goal.deadlock = true;
+        goal.reduce = true;
+        const Searched reduced = search(analysable(d), d.Marks, 1, 10'000'000, goal);
+        ASSERT_TRUE(reduced.result.goalMet);
+        EXPECT_EQ(reduced.firings.back().size(), c.shortest);
+    }
+}
+
 // "M(p) + M(q) >= k": the reduced search sees only what changes p and q.
 TEST(Stubborn, SameConditionAnswers)
 {
