@@ -24,7 +24,11 @@ Layout::Layout(const CompiledNet& net, const std::vector<std::int32_t>& start)
         Field& f = m_fields[p];
         const bool constant = net.isConstant(p);
         f.base = constant ? start[p] : std::min<std::int32_t>(start[p], 0);
-        f.width = constant ? 0 : bitsFor(std::uint64_t(std::int64_t(start[p]) - f.base));
+        // A place that changes gets a bit even when it starts empty: most
+        // do hold a token somewhere, and each widening repacks every marking.
+        f.width = constant ? 0
+                           : std::max<std::uint8_t>(
+                                 1, bitsFor(std::uint64_t(std::int64_t(start[p]) - f.base)));
     }
     placeFields();
 }

@@ -137,11 +137,11 @@ const std::uint8_t* StateTable::slotAt(std::uint64_t number) const
 
 std::uint64_t StateTable::repackBytes(const Layout& old)
 {
-    m_seenAfter.fill(0);
-    m_nextAfter.fill(0);
+    std::fill(m_seenAfter.begin(), m_seenAfter.end(), 0);
+    std::fill(m_nextAfter.begin(), m_nextAfter.end(), 0);
     std::vector<std::int32_t> marking(old.places());
     std::vector<std::uint8_t> key(m_layout->keyBytes() + 8);
-    auto count = [&](const std::uint8_t* record, std::array<std::uint64_t, Shards>& to) {
+    auto count = [&](const std::uint8_t* record, std::vector<std::uint64_t>& to) {
         old.unpack(record, marking.data());
         m_layout->pack(marking.data(), key.data());
         ++to[shardOf(hashRecord(key.data(), m_layout->keyBytes()))];
@@ -170,8 +170,8 @@ void StateTable::repack(const Layout& old)
 {
     const std::size_t keyBytes = m_layout->keyBytes(), stride = nextStride();
     m_slotBytes = m_layout->slotBytes();
-    std::array<Seen, Shards> seen;
-    std::array<Next, Shards> next;
+    std::vector<Seen> seen(Shards);
+    std::vector<Next> next(Shards);
     for (std::size_t k = 0; k < Shards; ++k) {
         if (m_seen[k].slots || m_seenAfter[k]) {
             seen[k].size = tableSize(m_seenAfter[k]);

@@ -14,7 +14,7 @@
 #include "petri/core/reach/Layout.h"
 #include "petri/core/reach/Record.h"
 
-#include <array>
+#include <thread>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +25,7 @@ namespace petri::reach {
 class StateTable
 {
 public:
-    static constexpr unsigned ShardBits = 8;
+    static constexpr unsigned ShardBits = 10;
     static constexpr std::size_t Shards = std::size_t(1) << ShardBits;
     static constexpr std::uint64_t NoKey = ~std::uint64_t(0);
 
@@ -108,8 +108,11 @@ public:
     {
         std::atomic_flag& f = m_next[shard].busy;
         while (f.test_and_set(std::memory_order_acquire))
-            while (f.test(std::memory_order_relaxed))
-                __builtin_ia32_pause();
+            for (unsigned spins = 0; f.test(std::memory_order_relaxed); ++spins)
+                if (spins < 64)
+                    __builtin_ia32_pause();
+                else
+                    std::this_thread::yield(); // its holder may have lost its core
     }
     void unlock(std::size_t shard) { m_next[shard].busy.clear(std::memory_order_release); }
     std::uint64_t nextCount(std::size_t shard) const { return m_next[shard].count; }
@@ -153,10 +156,12 @@ private:
 
     const Layout* m_layout;
     std::size_t m_slotBytes = 0;
-    std::array<Seen, Shards> m_seen;
-    std::array<Next, Shards> m_next;
-    std::array<std::uint64_t, Shards + 1> m_firstNumber{};
-    std::array<std::uint64_t, Shards> m_seenAfter{}, m_nextAfter{}; // counts in the new layout
+    std::vector<Seen> m_seen = std::vector<Seen>(Shards);
+    std::vector<Next> m_next = std::vector<Next>(Shards);
+    std::vector<std::uint64_t> m_firstNumber = std::vector<std::uint64_t>(Shards + 1);
+    // Counts in the new layout, while repacking.
+    std::vector<std::uint64_t> m_seenAfter = std::vector<std::uint64_t>(Shards),
+                               m_nextAfter = std::vector<std::uint64_t>(Shards);
     std::uint64_t m_slotCount = 0;
 };
 
