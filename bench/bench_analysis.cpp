@@ -27,10 +27,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <thread>
 #include <new>
 #include <queue>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -289,8 +289,8 @@ struct Model
 const std::vector<Model>& models()
 {
     static const std::vector<Model> all = {
-        {"Dekker-PT-015", 278'528},           {"SharedMemory-PT-000010", 1'830'519},
-        {"Kanban-PT-00005", 2'546'432},       {"Peterson-PT-3", 3'407'946},
+        {"Dekker-PT-015", 278'528},         {"SharedMemory-PT-000010", 1'830'519},
+        {"Kanban-PT-00005", 2'546'432},     {"Peterson-PT-3", 3'407'946},
         {"Philosophers-PT-000010", 59'049},
     };
     return all;

@@ -12,9 +12,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 

@@ -34,7 +34,7 @@ struct Searched
 };
 
 Searched search(const petri::AnalysisNet& net, const Marking& start, unsigned threads,
-           std::uint64_t stateLimit = 10'000'000, const petri::reach::SearchGoal& goal = {})
+                std::uint64_t stateLimit = 10'000'000, const petri::reach::SearchGoal& goal = {})
 {
     const petri::CompiledNet compiled(net);
     petri::MemoryBudget budget(std::uint64_t(1) << 30);
@@ -164,15 +164,15 @@ TEST_P(Threads, SameAsOneThread)
                 firstDeadlocks.push_back(l.graph.markings[i]);
         EXPECT_EQ(many.result.deadlockExamples, firstDeadlocks);
         for (std::size_t k = 0; k < firstDeadlocks.size(); ++k) {
-            const auto at = std::find(l.graph.markings.begin(), l.graph.markings.end(),
-                                      firstDeadlocks[k]) -
-                            l.graph.markings.begin();
+            const auto at =
+                std::find(l.graph.markings.begin(), l.graph.markings.end(), firstDeadlocks[k]) -
+                l.graph.markings.begin();
             EXPECT_EQ(many.firings[k].size(), l.distance[std::size_t(at)]);
         }
 
         const auto limit = std::uint64_t(random.between(1, int(l.graph.markings.size()) - 1));
         const Searched cutOne = search(net, d.Marks, 1, limit),
-                  cutMany = search(net, d.Marks, GetParam(), limit);
+                       cutMany = search(net, d.Marks, GetParam(), limit);
         ASSERT_EQ(cutOne.result.stop, StopReason::StateLimit);
         EXPECT_EQ(cutOne.result.markings, limit);
         expectSame(cutOne, cutMany);
@@ -263,12 +263,14 @@ TEST(Stubborn, AClosedTransitionBringsWhatOpensIt)
         std::size_t shortest; // firings to the nearest deadlock
     };
     const Case cases[] = {
-        {"inhibitor", "Pos 3,Per 4,In{1,0,0,1,-1,0,0,0,1,0,1,0},Out{0,0,1,0,0,0,1,0,0,0,0,0},"
-                      "Marks{1,1,0}",
+        {"inhibitor",
+         "Pos 3,Per 4,In{1,0,0,1,-1,0,0,0,1,0,1,0},Out{0,0,1,0,0,0,1,0,0,0,0,0},"
+         "Marks{1,1,0}",
          2},
         // The same with an ordinary arc: t2 needs a token that only t4 brings.
-        {"input", "Pos 4,Per 4,In{1,0,0,0,1,0,0,1,0,0,1,0,0,1,0,0},"
-                  "Out{0,0,1,0,0,0,0,0,1,0,0,0,0,0,0,1},Marks{1,1,0,0}",
+        {"input",
+         "Pos 4,Per 4,In{1,0,0,0,1,0,0,1,0,0,1,0,0,1,0,0},"
+         "Out{0,0,1,0,0,0,0,0,1,0,0,0,0,0,0,1},Marks{1,1,0,0}",
          2},
     };
     for (const Case& c : cases) {
@@ -347,8 +349,7 @@ TEST(Reversibility, BackwardSearchAgreesWithTheComponents)
         if (r.stop != StopReason::Complete)
             continue;
         const auto always = [](std::uint64_t) { return true; };
-        const petri::reach::Reversal back =
-            petri::reach::findReversible(explored, budget, always);
+        const petri::reach::Reversal back = petri::reach::findReversible(explored, budget, always);
         const petri::reach::Components c = petri::reach::findComponents(explored, budget, always);
         ASSERT_EQ(back.end, petri::reach::PassEnd::Done);
         ASSERT_EQ(c.end, petri::reach::PassEnd::Done);

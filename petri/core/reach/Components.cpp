@@ -12,9 +12,7 @@ constexpr std::uint32_t Done = 0xFFFFFFFFu;
 class Neighbours
 {
 public:
-    explicit Neighbours(Explored& x)
-        : m_x(x), m_marking(x.net.places()), m_other(x.net.places())
-    {}
+    explicit Neighbours(Explored& x) : m_x(x), m_marking(x.net.places()), m_other(x.net.places()) {}
 
     const std::vector<std::int32_t>& load(std::uint64_t number)
     {

@@ -62,7 +62,10 @@ public:
     void widen(std::size_t p, std::int64_t tokens);
 
     // The level after the key; all ones marks a slot that holds nothing.
-    std::uint64_t emptyLevel() const { return m_levelBytes == 8 ? ~0ull : (1ull << (8 * m_levelBytes)) - 1; }
+    std::uint64_t emptyLevel() const
+    {
+        return m_levelBytes == 8 ? ~0ull : (1ull << (8 * m_levelBytes)) - 1;
+    }
     std::uint64_t level(const std::uint8_t* slot) const
     {
         std::uint64_t v = 0;

@@ -83,10 +83,10 @@ public:
            const SearchSettings& settings, const SearchGoal& goal, MemoryBudget& budget)
         : m_x(explored), m_net(explored.net), m_layout(explored.layout), m_table(explored.table),
           m_start(start), m_settings(settings), m_goal(goal), m_budget(budget),
-          m_tableHeld(explored.tableHeld), m_buffersHeld(budget), m_crew(threadsFor(settings.threads)),
+          m_tableHeld(explored.tableHeld), m_buffersHeld(budget),
+          m_crew(threadsFor(settings.threads)),
           m_packed(std::make_unique<PackedNet>(m_net, m_layout))
-    {
-    }
+    {}
 
     SearchResult run();
 
@@ -202,9 +202,9 @@ bool Engine::begin()
         w.counts.resize(P());
         w.lowest = w.highest = m_start;
         if (m_reduce)
-            w.stubborn = std::make_unique<Stubborn>(
-                m_net, m_goal.deadlock && !m_goal.target ? std::vector<char>{}
-                                                         : m_goal.visiblePlaces);
+            w.stubborn = std::make_unique<Stubborn>(m_net, m_goal.deadlock && !m_goal.target
+                                                               ? std::vector<char>{}
+                                                               : m_goal.visiblePlaces);
     }
     if (m_settings.stateLimit == 0)
         return stopAtOnce(StopReason::StateLimit);

@@ -76,11 +76,11 @@ struct Explored
 struct SearchResult
 {
     StopReason stop = StopReason::Complete;
-    bool refused = false;   // the system gave no more memory
-    bool usable = true;     // false: the markings stored cannot be trusted
-    bool goalMet = false;   // stopped at the goal's first witness
-    bool reduced = false;   // only stubborn sets were fired
-    unsigned threads = 1;   // that ran
+    bool refused = false; // the system gave no more memory
+    bool usable = true;   // false: the markings stored cannot be trusted
+    bool goalMet = false; // stopped at the goal's first witness
+    bool reduced = false; // only stubborn sets were fired
+    unsigned threads = 1; // that ran
     std::uint64_t markings = 0, explored = 0, arcs = 0, deadlocks = 0;
     std::uint64_t levels = 0; // the deepest level stored, plus one
     std::vector<std::int32_t> lowest, highest;

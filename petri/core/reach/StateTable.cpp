@@ -129,9 +129,10 @@ void StateTable::numberSlots()
 
 const std::uint8_t* StateTable::slotAt(std::uint64_t number) const
 {
-    const auto k = std::size_t(std::upper_bound(m_firstNumber.begin(), m_firstNumber.end(), number) -
-                               m_firstNumber.begin()) -
-                   1;
+    const auto k =
+        std::size_t(std::upper_bound(m_firstNumber.begin(), m_firstNumber.end(), number) -
+                    m_firstNumber.begin()) -
+        1;
     return m_seen[k].slots + (number - m_firstNumber[k]) * m_slotBytes;
 }
 
@@ -158,8 +159,8 @@ std::uint64_t StateTable::repackBytes(const Layout& old)
     std::uint64_t bytes = 0;
     for (std::size_t k = 0; k < Shards; ++k) {
         if (m_seen[k].slots || m_seenAfter[k])
-            bytes += Block::rounded(
-                std::size_t(tableSize(m_seenAfter[k]) * m_layout->slotBytes() + 8));
+            bytes +=
+                Block::rounded(std::size_t(tableSize(m_seenAfter[k]) * m_layout->slotBytes() + 8));
         if (m_next[k].entries || m_nextAfter[k])
             bytes += Block::rounded(std::size_t(tableSize(m_nextAfter[k] + 1) * nextStride() + 8));
     }

@@ -14,10 +14,10 @@
 #include "petri/core/reach/Layout.h"
 #include "petri/core/reach/Record.h"
 
-#include <thread>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace petri::reach {
@@ -29,8 +29,7 @@ public:
     static constexpr std::size_t Shards = std::size_t(1) << ShardBits;
     static constexpr std::uint64_t NoKey = ~std::uint64_t(0);
 
-    explicit StateTable(const Layout& layout)
-        : m_layout(&layout), m_slotBytes(layout.slotBytes())
+    explicit StateTable(const Layout& layout) : m_layout(&layout), m_slotBytes(layout.slotBytes())
     {}
     StateTable(const StateTable&) = delete;
     StateTable& operator=(const StateTable&) = delete;
@@ -117,8 +116,7 @@ public:
     void unlock(std::size_t shard) { m_next[shard].busy.clear(std::memory_order_release); }
     std::uint64_t nextCount(std::size_t shard) const { return m_next[shard].count; }
     // Calls f(finder, key) for every entry of the shard, in no order, then empties it.
-    template <class F>
-    void drainNext(std::size_t shard, F&& f)
+    template <class F> void drainNext(std::size_t shard, F&& f)
     {
         Next& n = m_next[shard];
         if (n.count == 0)
@@ -134,6 +132,7 @@ public:
         }
         n.count = 0;
     }
+
 private:
     struct Seen
     {
