@@ -4,8 +4,11 @@
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
 #include "petri/NetPanel.h"
+#include "petri/core/ReportKind.h"
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
+#include "platform/Files.h"
+#include "platform/core/Text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,12 +21,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 namespace petri {
 
@@ -31,18 +31,12 @@ namespace {
 
 QString markingText(const std::vector<std::int32_t>& marks)
 {
-    return QString::fromStdString(markingTuple(marks));
+    return QString::fromStdString(platform::markingText(marks));
 }
 
-// "301 разметка", "302 разметки", "305 разметок"
 QString markingsCount(std::uint64_t n)
 {
-    const std::uint64_t tens = n % 100, ones = n % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? "разметок"
-                       : ones == 1                ? "разметка"
-                       : (ones >= 2 && ones <= 4) ? "разметки"
-                                                  : "разметок";
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+    return QString::fromStdString(platform::counted(n, "разметка", "разметки", "разметок"));
 }
 
 } // namespace
@@ -244,9 +238,9 @@ void AnalysisWindow::start()
 
     const Kind kind = m_kind;
     m_worker = std::thread([this, copy = std::move(copy), start, initial, kind, run] {
-        AnalysisOptions options;
+        AnalysisOptions options = reportOptions(kind == Kind::Properties ? ReportKind::Properties
+                                                                         : ReportKind::Invariants);
         options.cancel = &m_cancel;
-        options.reachability = options.coverability = kind == Kind::Properties;
         options.progress = [this, run](const AnalysisProgress& progress) {
             QMetaObject::invokeMethod(
                 this,
@@ -436,12 +430,9 @@ void AnalysisWindow::SaveClick(QObject*)
                                  QStringLiteral("SaveReportDialog")});
     if (!dialog.execute(this))
         return;
-    QSaveFile file(dialog.fileName());
     const QByteArray bytes = m_report ? QByteArray::fromStdString(formatReportText(*m_report))
                                       : m_text->toPlainText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Не удалось записать файл «%1»").arg(dialog.fileName()).toStdString());
+    platform::saveFile(dialog.fileName(), bytes);
 }
 
 void installAnalysisCommands(QMenu* menu, NetPanel& panel, QWidget* owner)

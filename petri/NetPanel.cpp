@@ -1,5 +1,7 @@
 #include "petri/NetPanel.h"
 
+#include "petri/core/DescriptionLoad.h"
+
 #include "platform/Application.h"
 #include "platform/Command.h"
 #include "platform/Memo.h"
@@ -56,31 +58,27 @@ void NetPanel::CreateNet()
 
     // The bytes as they would be saved, in the document's own line breaks.
     const QByteArray text = m_controls.Memo1->textBytes();
-    if (text.size() > qsizetype(DescriptionLimit)) {
-        // The working copy cannot hold it; refuse rather than build from part of it.
-        platform::MessageBox::show(
-            m_controls.window,
-            QStringLiteral("Размер описания превышает допустимый размер - %1")
-                .arg(DescriptionLimit),
-            QStringLiteral("Ошибка"), platform::BoxIcon::Warning);
-        return;
-    }
-    m_buffer.assign(std::string_view(text.constData(), std::size_t(text.size())));
-    if (m_buffer.empty())
-        return;
-
-    DeleteNet();
-
     platform::StringGrid* marks = m_controls.MarksGr;
-    const ReadResult read =
-        readDescription(m_buffer, [marks](std::int32_t places) { marks->setColCount(places); });
-    if (!read.ok()) {
+    const LoadResult load = loadDescription(
+        std::string_view(text.constData(), std::size_t(text.size())), m_buffer,
+        [this] { DeleteNet(); }, [marks](std::int32_t places) { marks->setColCount(places); });
+    switch (load.stop) {
+    case LoadStop::TooLarge:
+        // The working copy cannot hold it; refuse rather than build from part of it.
+        platform::MessageBox::show(m_controls.window, QString::fromStdString(textTooLargeText()),
+                                   QStringLiteral("Ошибка"), platform::BoxIcon::Warning);
+        return;
+    case LoadStop::Empty:
+        return;
+    case LoadStop::Refused:
         platform::MessageBox::show(nullptr, refusalText(), refusalCaption(),
                                    platform::BoxIcon::Warning);
         return;
+    case LoadStop::None:
+        break;
     }
 
-    const NetDescription& description = read.net;
+    const NetDescription& description = load.read.net;
     m_net = std::make_unique<DmManager>(description, static_cast<NetView*>(this));
     CurrentNet = m_net.get();
     createRows();

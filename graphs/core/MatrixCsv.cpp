@@ -1,5 +1,8 @@
 #include "graphs/core/MatrixCsv.h"
 
+#include "platform/core/Text.h"
+#include "platform/core/Utf8.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -7,6 +10,13 @@
 namespace graphs {
 
 namespace {
+
+using platform::counted;
+
+std::string columns(std::size_t n)
+{
+    return counted(n, "столбец", "столбца", "столбцов");
+}
 
 struct Row
 {
@@ -33,26 +43,11 @@ std::string trimmed(std::string_view text)
 // UTF-8, or 0.
 int badUtf8Column(std::string_view line)
 {
-    int column = 1;
-    for (std::size_t i = 0; i < line.size(); ++column) {
-        const auto lead = static_cast<unsigned char>(line[i]);
-        const std::size_t length = lead < 0x80             ? 1
-                                   : (lead & 0xE0) == 0xC0 ? 2
-                                   : (lead & 0xF0) == 0xE0 ? 3
-                                   : (lead & 0xF8) == 0xF0 ? 4
-                                                           : 0;
-        bool good = length > 0 && i + length <= line.size() && !(length == 2 && lead < 0xC2) &&
-                    lead <= 0xF4;
-        for (std::size_t k = 1; good && k < length; ++k)
-            good = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
-        if (good && length > 2) {
-            const auto second = static_cast<unsigned char>(line[i + 1]);
-            good = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0) &&
-                   !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
-        }
-        if (!good)
+    for (int column = 1; !line.empty(); ++column) {
+        const platform::Utf8Char c = platform::decodeUtf8Char(line);
+        if (!c.valid)
             return column;
-        i += length;
+        line.remove_prefix(c.size);
     }
     return 0;
 }
@@ -132,8 +127,8 @@ CsvReadResult readMatrixCsv(std::string_view bytes)
 {
     if (bytes.size() > CsvSizeLimit)
         return failure({0, 0,
-                        "файл занимает " + std::to_string(bytes.size()) +
-                            " байт, больше допустимых " + std::to_string(CsvSizeLimit)});
+                        "файл занимает " + counted(bytes.size(), "байт", "байта", "байт") +
+                            ", больше допустимых " + std::to_string(CsvSizeLimit)});
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
 
@@ -181,20 +176,21 @@ CsvReadResult readMatrixCsv(std::string_view bytes)
     const std::size_t first = header ? 1 : 0;
     const int N = int(rows.size() - first);
     if (N < CsvMinVertices || N > CsvMaxVertices)
-        return failure(
-            {rows.back().line, 0,
-             "в файле " + std::to_string(N) + " строк матрицы, а вершин может быть от 2 до 100"});
+        return failure({rows.back().line, 0,
+                        "в файле " + counted(std::uint64_t(N), "строка", "строки", "строк") +
+                            " матрицы, а вершин может быть от 2 до 100"});
 
     const std::size_t width = rows[first].cells.size();
     if (width != std::size_t(N) && width != std::size_t(N) + 1)
         return failure({rows[first].line, 0,
-                        std::to_string(width) + " столбцов при " + std::to_string(N) +
-                            " строках матрицы: нужно " + std::to_string(N) + " (расстояния) или " +
+                        columns(width) + " при " +
+                            counted(std::uint64_t(N), "строке", "строках", "строках") +
+                            " матрицы: нужно " + std::to_string(N) + " (расстояния) или " +
                             std::to_string(N + 1) + " (расстояния и коэффициент)"});
     for (const Row& row : rows) {
         if (row.cells.size() != width)
             return failure({row.line, int(std::min(row.cells.size(), width)) + 1,
-                            std::to_string(row.cells.size()) + " столбцов, а в строке " +
+                            columns(row.cells.size()) + ", а в строке " +
                                 std::to_string(rows[first].line) + " их " + std::to_string(width)});
     }
 

@@ -3,6 +3,8 @@
 
 #include "petri/core/NetAnalysis.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -29,6 +31,8 @@ NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& st
 
 namespace {
 
+using platform::counted;
+
 std::string number(std::int64_t v)
 {
     return std::to_string(v);
@@ -39,12 +43,9 @@ std::string unsignedNumber(std::uint64_t v)
     return std::to_string(v);
 }
 
-template <typename T> std::string marking(const std::vector<T>& marks)
+std::string marking(const std::vector<std::int32_t>& marks)
 {
-    std::string s = "(";
-    for (std::size_t i = 0; i < marks.size(); ++i)
-        s += (i ? ", " : "") + number(marks[i]);
-    return s + ")";
+    return platform::markingText(marks);
 }
 
 std::string list(const std::vector<char>& flags, bool wanted, const char* prefix)
@@ -54,16 +55,6 @@ std::string list(const std::vector<char>& flags, bool wanted, const char* prefix
         if ((flags[i] != 0) == wanted)
             s += (s.empty() ? "" : ", ") + std::string(prefix) + number(std::int64_t(i) + 1);
     return s;
-}
-
-// "1 переход", "2 перехода", "5 переходов".
-std::string counted(std::uint64_t n, const char* one, const char* few, const char* many)
-{
-    const std::uint64_t last = n % 10, lastTwo = n % 100;
-    const char* word = (last == 1 && lastTwo != 11)                                 ? one
-                       : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? few
-                                                                                    : many;
-    return unsignedNumber(n) + " " + word;
 }
 
 std::string weightedSum(const std::vector<std::int64_t>& weights, const char* prefix)
@@ -159,7 +150,8 @@ void writeReachability(const NetReport& report, std::string& out)
         if (largest <= 1)
             out += "  Сеть безопасна: ни в одной позиции не бывает больше одной фишки.\n";
         else
-            out += "  Сеть ограничена: не больше " + number(largest) + " фишек в позиции.\n";
+            out += "  Сеть ограничена: не больше " +
+                   counted(std::uint64_t(largest), "фишки", "фишек", "фишек") + " в позиции.\n";
         const std::string dead = list(r.enabledSomewhere, false, "");
         out += "  Мёртвые переходы (не открыты ни в одной разметке): " +
                (dead.empty() ? std::string("нет") : dead) + "\n";

@@ -1,6 +1,7 @@
 #include "petri/core/DescriptionWriter.h"
 
 #include "platform/core/IntText.h"
+#include "platform/core/Utf8.h"
 #include "platform/core/Win1251.h"
 
 #include <algorithm>
@@ -15,39 +16,6 @@
 namespace petri {
 
 namespace {
-
-// UTF-8 to UTF-16; a byte that starts no valid sequence stands for "?".
-std::u16string decodeUtf8(std::string_view text)
-{
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80             ? 1
-                     : (lead & 0xE0) == 0xC0 ? 2
-                     : (lead & 0xF0) == 0xE0 ? 3
-                     : (lead & 0xF8) == 0xF0 ? 4
-                                             : 0;
-        char32_t cp = length == 1   ? lead
-                      : length == 2 ? (lead & 0x1F)
-                      : length == 3 ? (lead & 0x0F)
-                                    : (lead & 0x07);
-        bool good = length > 0 && i + std::size_t(length) <= text.size();
-        for (int k = 1; good && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + std::size_t(k)]);
-            good = (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (!good || cp > 0xFFFF) {
-            out.push_back(u'?');
-            i += good ? std::size_t(length) : 1;
-            continue;
-        }
-        out.push_back(static_cast<char16_t>(cp));
-        i += std::size_t(length);
-    }
-    return out;
-}
 
 char upper(char c)
 {
@@ -93,7 +61,7 @@ void appendMatrix(std::string& text, const char* keyword, const std::vector<std:
 
 std::string descriptionComment(std::string_view commentUtf8)
 {
-    std::string comment = platform::encodeWin1251(decodeUtf8(commentUtf8));
+    std::string comment = platform::encodeWin1251(platform::utf8ToUtf16(commentUtf8, u'?'));
     for (char& c : comment) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '_';

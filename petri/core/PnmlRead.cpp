@@ -1,6 +1,7 @@
 #include "petri/core/Pnml.h"
 
 #include "petri/core/DescriptionWriter.h"
+#include "platform/core/Text.h"
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -26,6 +27,20 @@ namespace petri {
 namespace {
 
 constexpr std::int64_t Int32Max = std::numeric_limits<std::int32_t>::max();
+
+using platform::counted;
+
+// "2 позиций и 1 перехода", as after "из".
+std::string netSize(std::int64_t places, std::int64_t transitions)
+{
+    return counted(std::uint64_t(places), "позиции", "позиций", "позиций") + " и " +
+           counted(std::uint64_t(transitions), "перехода", "переходов", "переходов");
+}
+
+std::string bytesText(std::uint64_t n)
+{
+    return counted(n, "байт", "байта", "байт");
+}
 
 std::string quoted(std::string_view text)
 {
@@ -934,28 +949,13 @@ std::string xmlErrorText(const xmlParserCtxt& parser, std::string_view firstByte
 std::string sizeText(std::size_t bytes)
 {
     return bytes % (1024 * 1024) == 0 ? std::to_string(bytes / (1024 * 1024)) + " МБ"
-                                      : std::to_string(bytes) + " байт";
+                                      : bytesText(bytes);
 }
 
 std::string tooLarge(std::uint64_t size, std::size_t limit)
 {
-    return "Файл занимает " + std::to_string(size) + " байт, больше допустимых " +
-           std::to_string(limit) + " (" + sizeText(limit) + ").";
-}
-
-// "из 1 позиции", "из 5 позиций": the genitive after "из".
-std::string fromCount(std::int64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n % 10 == 1 && n % 100 != 11 ? one : many);
-}
-
-std::string bytesCount(std::size_t n)
-{
-    const std::size_t last = n % 10, lastTwo = n % 100;
-    const char* word = last == 1 && lastTwo != 11                                 ? "байт"
-                       : last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14) ? "байта"
-                                                                                  : "байт";
-    return std::to_string(n) + " " + word;
+    return "Файл занимает " + bytesText(size) + ", больше допустимых " + std::to_string(limit) +
+           " (" + sizeText(limit) + ").";
 }
 
 PnmlNetResult readFrom(Source& source, const PnmlLimits& limits)
@@ -1030,9 +1030,11 @@ PnmlNetResult readFrom(Source& source, const PnmlLimits& limits)
         return result;
     }
     if (state.nets != 1) {
-        result.error = state.nets == 0 ? "В файле нет ни одной сети (<net>)."
-                                       : "В файле " + std::to_string(state.nets) +
-                                             " сетей; импортируется файл с одной сетью.";
+        result.error = state.nets == 0
+                           ? "В файле нет ни одной сети (<net>)."
+                           : "В файле " +
+                                 counted(std::uint64_t(state.nets), "сеть", "сети", "сетей") +
+                                 "; импортируется файл с одной сетью.";
         return result;
     }
     NetReader& reader = state.reader;
@@ -1103,10 +1105,9 @@ PnmlReadResult readPnml(std::string_view bytes, std::string_view sourceName)
     if (result.description.size() > DescriptionLimit)
         result.description = writeFittingDescription(d, "Импорт из PNML");
     if (result.description.size() > DescriptionLimit) {
-        result.error = "Описание сети из " + fromCount(P, "позиции", "позиций") + " и " +
-                       fromCount(T, "перехода", "переходов") +
+        result.error = "Описание сети из " + netSize(P, T) +
                        " даже в самой короткой записи заняло бы " +
-                       bytesCount(result.description.size()) + ", а допустимо не больше " +
+                       bytesText(result.description.size()) + ", а допустимо не больше " +
                        std::to_string(DescriptionLimit) + ".";
         result.description.clear();
         return result;

@@ -1,5 +1,7 @@
 #include "petri/scheme/ReachabilityScheme.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,14 +16,7 @@ constexpr double CharWidth = 6; // the 9-point digits the view paints, with room
 
 std::string markingTuple(const std::vector<std::int32_t>& marks)
 {
-    std::string text = "(";
-    for (std::size_t p = 0; p < marks.size(); ++p) {
-        if (p > 0)
-            text += ", ";
-        text += std::to_string(marks[p]);
-    }
-    text += ')';
-    return text;
+    return platform::markingText(marks);
 }
 
 ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)

@@ -6,6 +6,7 @@
 #include "app/TFormP.h"
 #include "petri/AnalysisWindow.h"
 #include "petri/NetPanel.h"
+#include "petri/core/ReportKind.h"
 #include "platform/FileDialog.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
@@ -75,8 +76,8 @@ class AnalysisWindowTest : public QObject
                                            const std::vector<std::int32_t>& start, bool initial,
                                            bool properties)
     {
-        petri::AnalysisOptions options;
-        options.reachability = options.coverability = properties;
+        const petri::AnalysisOptions options = petri::reportOptions(
+            properties ? petri::ReportKind::Properties : petri::ReportKind::Invariants);
         return petri::analyseNet(petri::AnalysisNet::fromModel(net), start, initial, options);
     }
 

@@ -283,12 +283,14 @@ private slots:
         scheme->findChild<QAction*>(QStringLiteral("MarkingPng"))->trigger();
         QVERIFY(!QImage(dir.filePath(QStringLiteral("plot.png"))).isNull());
 
-        // A file that cannot be written is said so.
-        platform::FileDialog::setNextAnswer(dir.filePath(QStringLiteral("no/such/folder/net.svg")));
+        // A file that cannot be written is said so, in the words of every save.
+        const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/net.svg"));
+        platform::FileDialog::setNextAnswer(nowhere);
         scheme->findChild<QAction*>(QStringLiteral("NetSchemeSvg"))->trigger();
         QCOMPARE(int(MessageBox::shown().size()), 1);
-        QVERIFY(
-            MessageBox::shown().back().text.startsWith(QStringLiteral("Не удалось записать файл")));
+        QCOMPARE(MessageBox::shown().back().text,
+                 QStringLiteral("Cannot create file %1.").arg(nowhere));
+        QCOMPARE(MessageBox::shown().back().icon, platform::BoxIcon::Stop);
         QCOMPARE(platform::FileDialog::pendingAnswers(), 0);
     }
 

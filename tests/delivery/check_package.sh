@@ -40,6 +40,7 @@ awk '{ print $6 }' "$scratch/contents" > "$scratch/paths"
 expected=(
     ./usr/bin/korvala
     ./usr/bin/korvala-batch
+    ./usr/share/man/man1/korvala.1.gz
     ./usr/share/man/man1/korvala-batch.1.gz
     ./usr/share/korvala/Dobran.htm
     ./usr/share/applications/korvala.desktop

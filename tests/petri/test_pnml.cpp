@@ -652,10 +652,12 @@ std::vector<Refused> refusals()
         {"TwoNets",
          std::string(pnmlHead) + "<net id=\"a\" type=\"P/T net\"/><net id=\"b\" type=\"P/T net\"/>"
                                  "</pnml>",
-         "2 сетей"},
+         "2 сети;"},
         {"NoNet", std::string(pnmlHead) + "</pnml>", "нет ни одной сети"},
         {"NotPnml", "<?xml version=\"1.0\"?><svg/>", "«svg»"},
         {"TooLargeADescription", manyPlaces(130), "допустимо не больше 512"},
+        {"CountsInTheirForms", manyPlaces(121),
+         "из 121 позиции и 1 перехода даже в самой короткой записи заняло бы 738 байт"},
         {"TooManyPlaces", manyPlaces(600), "больше 512 позиций"},
         {"Malformed", "<?xml version=\"1.0\"?>\n<pnml>\n  <net id=\"n\">\n</pnml>",
          "строке 4, столбце"},
