@@ -1,6 +1,7 @@
 #include "petri/core/Pnml.h"
 
 #include "petri/core/DescriptionWriter.h"
+#include "petri/core/LibxmlQuiet.h"
 #include "platform/core/Text.h"
 
 #include <libxml/parser.h>
@@ -781,36 +782,6 @@ void stopAtDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
     xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
 }
 
-void ignoreError(void*, xmlErrorPtr) {}
-void ignoreMessage(void*, const char*, ...) {}
-
-// Some of libxml2's errors (the encoding converters') bypass the parser's
-// handler and go to the thread's generic handlers, which print to stderr.
-class QuietLibxml
-{
-public:
-    QuietLibxml()
-        : m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext),
-          m_structured(xmlStructuredError), m_structuredContext(xmlStructuredErrorContext)
-    {
-        xmlSetGenericErrorFunc(nullptr, ignoreMessage);
-        xmlSetStructuredErrorFunc(nullptr, ignoreError);
-    }
-    ~QuietLibxml()
-    {
-        xmlSetGenericErrorFunc(m_genericContext, m_generic);
-        xmlSetStructuredErrorFunc(m_structuredContext, m_structured);
-    }
-    QuietLibxml(const QuietLibxml&) = delete;
-    QuietLibxml& operator=(const QuietLibxml&) = delete;
-
-private:
-    xmlGenericErrorFunc m_generic;
-    void* m_genericContext;
-    xmlStructuredErrorFunc m_structured;
-    void* m_structuredContext;
-};
-
 struct ParserFree
 {
     void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
@@ -977,7 +948,7 @@ PnmlNetResult readFrom(Source& source, const PnmlLimits& limits)
                                         XML_PARSE_BIG_LINES);
     xmlSAXHandler& sax = *parser->sax;
     sax.internalSubset = stopAtDoctype;
-    sax.serror = ignoreError;
+    sax.serror = ignoreXmlError;
     sax.startElementNs = startElement;
     sax.endElementNs = endElement;
     sax.characters = characters;
