@@ -86,6 +86,9 @@ struct PnmlLimits
 {
     std::size_t bytes = PnmlSizeLimit;
     std::int32_t nodes = CountLimit; // places, and transitions, each
+    // A description holds one input arc per pair of place and transition,
+    // ordinary or inhibitor; the analysis takes one of each.
+    bool oneInputPerPair = true;
 };
 
 struct PnmlNetResult
@@ -102,7 +105,7 @@ PnmlNetResult readPnmlNet(std::FILE* file, const PnmlLimits& limits);
 // For analysis: any number of places and transitions, files up to
 // PnmlAnalysisSizeLimit.
 inline constexpr PnmlLimits PnmlAnalysisLimits{PnmlAnalysisSizeLimit,
-                                               std::numeric_limits<std::int32_t>::max()};
+                                               std::numeric_limits<std::int32_t>::max(), false};
 
 struct PnmlReadResult
 {

@@ -201,7 +201,9 @@ std::string lineAt(long line)
 class NetReader
 {
 public:
-    NetReader(std::int32_t nodeLimit) : m_nodeLimit(nodeLimit) {}
+    explicit NetReader(const PnmlLimits& limits)
+        : m_nodeLimit(limits.nodes), m_oneInputPerPair(limits.oneInputPerPair)
+    {}
     bool startNet(const xmlNode* net);
     bool startPage(const xmlNode* page, int depth);
     // A child of the net or of a page, whole.
@@ -236,6 +238,7 @@ private:
     }
 
     std::int32_t m_nodeLimit;
+    bool m_oneInputPerPair;
     std::unordered_map<std::string, Node> m_nodes;
     std::unordered_map<std::string, long> m_ids; // every id of the net, with its line
     std::vector<ArcRecord> m_arcs;
@@ -618,10 +621,14 @@ void NetReader::gatherPairs(std::uint32_t& failedAt, std::string& message)
             if (arc.inhibitor && inhibitorArc != nullptr) {
                 fault(at, "Между " + pair() + " две ингибиторные дуги, " +
                               arcName(inhibitorArc->id, inhibitorArc->line) + " и " + name +
-                              ": в описании Korvala у перехода одна входящая дуга из позиции.");
+                              (m_oneInputPerPair
+                                   ? ": в описании Korvala у перехода одна входящая дуга из "
+                                     "позиции."
+                                   : ": у перехода бывает одна ингибиторная дуга из позиции."));
                 break;
             }
-            if (earlier != nullptr && (arc.inhibitor || inhibitorArc != nullptr)) {
+            if (m_oneInputPerPair && earlier != nullptr &&
+                (arc.inhibitor || inhibitorArc != nullptr)) {
                 fault(at, "Между " + pair() + " дуги " + arcName(earlier->id, earlier->line) +
                               " и " + name +
                               ", одна из них ингибиторная: в описании Korvala у перехода одна "
@@ -668,7 +675,7 @@ enum class Role : std::uint8_t
 
 struct Streaming
 {
-    explicit Streaming(std::int32_t nodeLimit) : reader(nodeLimit) {}
+    explicit Streaming(const PnmlLimits& limits) : reader(limits) {}
 
     NetReader reader;
     std::vector<Role> open; // the roles of the open elements
@@ -933,7 +940,7 @@ PnmlNetResult readFrom(Source& source, const PnmlLimits& limits)
 {
     PnmlNetResult result;
     const QuietLibxml quiet;
-    Streaming state(limits.nodes);
+    Streaming state(limits);
     std::unique_ptr<xmlParserCtxt, ParserFree> parser(xmlCreateIOParserCtxt(
         nullptr, nullptr, readSource, nullptr, &source, XML_CHAR_ENCODING_NONE));
     if (!parser) {
