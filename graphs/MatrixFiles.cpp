@@ -124,7 +124,6 @@ QAction* addCommand(QWidget* widget, MatrixFiles* files, const char* name, const
         platform::Application::run([files, command] { (files->*command)(); });
     });
     widget->addAction(action);
-    widget->setContextMenuPolicy(Qt::ActionsContextMenu);
     return action;
 }
 
@@ -133,6 +132,7 @@ QAction* addCommand(QWidget* widget, MatrixFiles* files, const char* name, const
 void installMatrixFiles(TForm1& window)
 {
     auto* files = new MatrixFiles(window);
+    window.matrix()->setContextMenuPolicy(Qt::ActionsContextMenu); // the log has a menu of its own
     addCommand(window.matrix(), files, "mLoadMatrixCsv",
                QStringLiteral("Загрузить матрицу из CSV…"), &MatrixFiles::loadMatrix);
     addCommand(window.matrix(), files, "mSaveMatrixCsv", QStringLiteral("Сохранить матрицу в CSV…"),

@@ -10,6 +10,7 @@
 #include "petri/core/NetAnalysis.h"
 #include "petri/core/Pnml.h"
 #include "petri/core/ReportKind.h"
+#include "petri/core/WhyClosed.h"
 #include "platform/core/Error.h"
 #include "platform/core/IntText.h"
 #include "platform/core/RegularFile.h"
@@ -121,7 +122,7 @@ bool asksForHelp(const std::vector<std::string>& args)
     return false;
 }
 
-int runOne(const std::string& file, Io& io, int sweeps)
+int runOne(const std::string& file, Io& io, int sweeps, bool explain)
 {
     const LoadedDescription loaded = loadDescriptionFile(file);
     if (!loaded.ok()) {
@@ -148,6 +149,9 @@ int runOne(const std::string& file, Io& io, int sweeps)
                << "\n";
     if (view.noneOpen)
         io.out << "Открытых переходов больше нет.\n";
+    if (explain)
+        for (int t = 0; t < net.PerCount; ++t)
+            io.out << "Переход " << t + 1 << ": " << petri::explainTransition(net, t) << "\n";
     return AllWell;
 }
 
@@ -155,9 +159,12 @@ int run(const std::vector<std::string>& args, Io& io)
 {
     std::vector<std::string> files;
     int sweeps = DefaultSweeps;
+    bool explain = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const CountOption count = readCountOption(args, k, "--sweeps", 0);
-        if (count.given) {
+        if (args[k] == "--explain") {
+            explain = true;
+        } else if (count.given) {
             if (!count.value)
                 return badCount(io, count, "--sweeps", "число проходов", 0);
             sweeps = *count.value;
@@ -169,8 +176,9 @@ int run(const std::vector<std::string>& args, Io& io)
     }
     if (files.empty())
         return usageError(io, "run: не указан файл описания");
-    return forEachFile(
-        files, io, [sweeps](const std::string& file, Io& io) { return runOne(file, io, sweeps); });
+    return forEachFile(files, io, [sweeps, explain](const std::string& file, Io& io) {
+        return runOne(file, io, sweeps, explain);
+    });
 }
 
 // XML begins with "<", after a byte-order mark and blanks.
@@ -409,6 +417,8 @@ int analyse(const std::vector<std::string>& args, Io& io)
 
 constexpr Option runOptions[] = {
     {"--sweeps N", "не больше N проходов (от 0 до 2147483647, по умолчанию 1000)"},
+    {"--explain", "ещё по строке на переход: открыт ли он в конечной разметке, а если закрыт, "
+                  "то почему, например «Переход 4: Закрыт: в P5 0 фишек, нужно 3»"},
 };
 constexpr Option convertOptions[] = {
     {"--to pnml", "описание как сеть PNML «позиция — переход» (UTF-8); сеть PNML (файл, "
@@ -425,7 +435,7 @@ constexpr Option analyseOptions[] = {
 };
 
 const Subcommand table[] = {
-    {"run", "ФАЙЛ... [--sweeps N]",
+    {"run", "ФАЙЛ... [--sweeps N] [--explain]",
      "строит сеть по каждому описанию, как «Создать из описания», выполняет N проходов "
      "или проходит, пока есть открытые переходы, и печатает разметку и число срабатываний "
      "каждого перехода",

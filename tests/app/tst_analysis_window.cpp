@@ -15,6 +15,7 @@
 #include "support/Files.h"
 #include "support/MainWindow.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,16 +31,10 @@
 
 using platform::MessageBox;
 
-class AnalysisWindowTest : public QObject
+class AnalysisWindowTest : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
-
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     petri::NetPanel& panel() { return window->netPanel(); }
     petri::AnalysisWindow* report(const char* name)
     {

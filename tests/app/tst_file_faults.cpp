@@ -15,6 +15,7 @@
 #include "support/ReadOnlyFile.h"
 #include "support/SmallDisk.h"
 #include "support/Win1251Iconv.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -75,17 +76,12 @@ QString textOf(const QByteArray& bytes)
 
 } // namespace
 
-class FileFaults : public QObject
+class FileFaults : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
     std::unique_ptr<QTemporaryDir> dir;
 
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     platform::Memo* editor() { return window->editor(); }
     QString path(const QString& name) const { return dir->filePath(name); }
     QString lastBox() const

@@ -17,6 +17,7 @@
 #include "platform/StringGrid.h"
 #include "support/MainWindow.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -48,16 +49,10 @@ const QString NeverEnding = QStringLiteral("Pos 1,\nPer 1,\nIn {0},\nOut {1},\nM
 
 } // namespace
 
-class NetSchemeTest : public QObject
+class NetSchemeTest : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
-
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     petri::NetPanel& panel() { return window->netPanel(); }
     void build() { action("mNetCreate")->trigger(); }
     petri::NetSchemeWindow* openScheme()
@@ -250,6 +245,29 @@ private slots:
         action("mNetBegining")->trigger();
         QCOMPARE(scheme->history().steps().size(), std::size_t(1));
         QVERIFY(!scheme->history().sampled());
+    }
+
+    void plotTakesAJumpAndAResetAfterIt()
+    {
+        build();
+        petri::NetSchemeWindow* scheme = openScheme();
+        panel().runButtons()[0]->click();
+        // "Перейти к этой разметке" as the analysis window's button does it.
+        QVERIFY(panel().setCurrentMarking({0, 0, 1, 54, 0}));
+        const auto& steps = scheme->history().steps();
+        QCOMPARE(steps.size(), std::size_t(3));
+        QCOMPARE(steps.back().firings, std::int64_t(1));
+        QCOMPARE(steps.back().tokens, (std::vector<std::int32_t>{0, 0, 1, 54, 0}));
+        QVERIFY(scheme->history().csv().ends_with("\n2,1,0,0,1,54,0\n"));
+
+        // Counts at 0 already: the reset is told by its marking.
+        build();
+        QVERIFY(panel().setCurrentMarking({9, 9, 9, 9, 9}));
+        QCOMPARE(scheme->history().steps().size(), std::size_t(2));
+        action("mNetBegining")->trigger();
+        QCOMPARE(scheme->history().steps().size(), std::size_t(1));
+        QCOMPARE(scheme->history().steps().back().tokens,
+                 (std::vector<std::int32_t>{2, 5, 5, 6, 0}));
     }
 
     void savesSvgPngAndCsv()

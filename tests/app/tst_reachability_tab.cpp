@@ -13,7 +13,9 @@
 #include "platform/StringGrid.h"
 #include "support/Files.h"
 #include "support/MainWindow.h"
+#include "support/Nets.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -32,21 +34,9 @@ using Marking = std::vector<std::int32_t>;
 
 namespace {
 
-// n places in a ring, k tokens in the first: C(n+k-1, k) markings.
 QByteArray ring(int n, int k)
 {
-    QStringList in, out, marks;
-    for (int t = 0; t < n; ++t)
-        for (int p = 0; p < n; ++p) {
-            in << QString::number(p == t ? 1 : 0);
-            out << QString::number(p == (t + 1) % n ? 1 : 0);
-        }
-    for (int p = 0; p < n; ++p)
-        marks << QString::number(p == 0 ? k : 0);
-    return QStringLiteral("Pos %1,Per %1,In{%2},Out{%3},Marks{%4}")
-        .arg(n)
-        .arg(in.join(','), out.join(','), marks.join(','))
-        .toLatin1();
+    return QByteArray::fromStdString(testing_support::ring(n, k));
 }
 
 QByteArray mutex()
@@ -56,16 +46,10 @@ QByteArray mutex()
 
 } // namespace
 
-class ReachabilityTabTest : public QObject
+class ReachabilityTabTest : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
-
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     petri::NetPanel& panel() { return window->netPanel(); }
     void build(const QByteArray& text)
     {

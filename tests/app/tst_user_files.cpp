@@ -17,6 +17,7 @@
 #include "support/MainWindow.h"
 #include "support/QtTestMain.h"
 #include "support/SmallDisk.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -95,10 +96,7 @@ class UserFiles : public QObject
     std::unique_ptr<graphs::TForm1> graphWindow;
     std::unique_ptr<QTemporaryDir> dir;
 
-    QAction* action(QObject* in, const char* name)
-    {
-        return in->findChild<QAction*>(QString::fromLatin1(name));
-    }
+    QAction* action(QObject* in, const char* name) { return testing_support::findAction(in, name); }
     QString path(const QString& name) const { return dir->filePath(name); }
     QString lastBox() const
     {
