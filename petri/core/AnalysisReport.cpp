@@ -79,7 +79,39 @@ std::string mebibytes(std::uint64_t bytes)
     return text;
 }
 
-void writeReachability(const NetReport& report, std::string& out)
+// "8 999 990"
+std::string grouped(std::uint64_t n)
+{
+    std::string digits = unsignedNumber(n), s;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            s += ' ';
+        s += digits[i];
+    }
+    return s;
+}
+
+void writeFirings(const std::vector<std::int32_t>& firings, std::size_t longest, std::string& out)
+{
+    constexpr std::size_t Kept = 5; // at each end of a shortened sequence
+    const auto write = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            out += (k ? ", " : "") + number(firings[k]);
+    };
+    const std::size_t count = firings.size();
+    if (count <= std::max(longest, 2 * Kept)) {
+        write(0, count);
+        return;
+    }
+    const std::size_t hidden = count - 2 * Kept;
+    write(0, Kept);
+    out += ", … " + grouped(hidden) + " " +
+           std::string(platform::plural(hidden, "срабатывание", "срабатывания", "срабатываний")) +
+           " …";
+    write(count - Kept, count);
+}
+
+void writeReachability(const NetReport& report, std::size_t longest, std::string& out)
 {
     const ReachabilityReport& r = report.reachability;
     out += "\nГраф достижимости\n";
@@ -126,8 +158,7 @@ void writeReachability(const NetReport& report, std::string& out)
             continue;
         }
         out += " — после срабатываний переходов ";
-        for (std::size_t k = 0; k < d.firings.size(); ++k)
-            out += (k ? ", " : "") + number(d.firings[k]);
+        writeFirings(d.firings, longest, out);
         out += " (кратчайшая последовательность, " +
                counted(d.firings.size(), "срабатывание", "срабатывания", "срабатываний") + ")\n";
     }
@@ -299,7 +330,7 @@ void writeInvariants(const NetReport& report, std::string& out)
 
 } // namespace
 
-std::string formatReportText(const NetReport& report)
+std::string formatReportText(const NetReport& report, std::size_t longestSequence)
 {
     std::string out =
         "Сеть: " + counted(std::uint64_t(report.places), "позиция", "позиции", "позиций") + ", " +
@@ -308,7 +339,7 @@ std::string formatReportText(const NetReport& report)
                                              : "Начальная разметка (текущая разметка сети): ") +
            marking(report.start) + "\n";
     if (report.reachability.ran)
-        writeReachability(report, out);
+        writeReachability(report, longestSequence, out);
     if (report.coverability.ran)
         writeCoverability(report, out);
     if (report.invariants.ran)

@@ -161,6 +161,15 @@ struct NetReport
     ReachabilityReport reachability;
     CoverabilityReport coverability;
     InvariantsReport invariants;
+
+    // Stopped by a cancel before every pass asked for had finished.
+    bool cancelled() const
+    {
+        return reachability.stop == StopReason::Cancelled ||
+               coverability.stop == StopReason::Cancelled ||
+               invariants.pStatus == InvariantStatus::Cancelled ||
+               invariants.tStatus == InvariantStatus::Cancelled;
+    }
 };
 
 ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
@@ -196,8 +205,11 @@ ReachabilityGraph listReachabilityGraph(const AnalysisNet& net,
 NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
                      bool startIsInitial, const AnalysisOptions& options);
 
-// Russian text, UTF-8, lines ended by '\n'.
-std::string formatReportText(const NetReport& report);
+// Russian text, UTF-8, lines ended by '\n'. A firing sequence longer than
+// `longestSequence` is written as its first and last few firings around
+// "… 8 999 990 срабатываний …": a window need not hold megabytes of them.
+std::string formatReportText(const NetReport& report,
+                             std::size_t longestSequence = std::size_t(-1));
 // One JSON object; field names in English.
 std::string formatReportJson(const NetReport& report);
 
