@@ -24,21 +24,6 @@
 
 namespace petri {
 
-AnalysisNet AnalysisNet::fromModel(const DmManager& model)
-{
-    AnalysisNet net;
-    net.places = model.PosCount;
-    net.transitions = model.PerCount;
-    net.in = model.InArcs;
-    net.out = model.OutArcs;
-    return net;
-}
-
-bool AnalysisNet::hasInhibitors() const
-{
-    return std::any_of(in.begin(), in.end(), [](std::int32_t b) { return b < 0; });
-}
-
 namespace {
 
 constexpr std::uint32_t Empty = 0xFFFFFFFFu;
@@ -129,15 +114,16 @@ std::vector<Transition> compileNet(const AnalysisNet& net, std::vector<char>& co
     constant.assign(std::size_t(P), 1);
     for (int t = 0; t < T; ++t) {
         Transition& tr = transitions[std::size_t(t)];
-        for (int p = 0; p < P; ++p) {
-            const std::int64_t b = net.inArc(t, p), c = net.outArc(t, p);
+        for (const AnalysisNet::Arc& arc : net.arcsOf(std::size_t(t))) {
+            const int p = arc.place;
+            const std::int64_t b = arc.in, h = arc.inhibitor, c = arc.out;
             if (b > 0)
                 tr.guards.push_back({p, b, Top + 1});
-            else if (b == std::numeric_limits<std::int32_t>::min())
+            if (h == std::numeric_limits<std::int32_t>::min())
                 tr.guards.push_back({p, 1, 0});
-            else if (b < 0)
-                tr.guards.push_back({p, b, -b});
-            const std::int64_t delta = (c > 0 ? c : 0) - (b > 0 ? b : 0);
+            else if (h < 0)
+                tr.guards.push_back({p, h, -h});
+            const std::int64_t delta = c - b;
             if (delta != 0) {
                 tr.changes.push_back({p, delta});
                 constant[std::size_t(p)] = 0;

@@ -7,6 +7,7 @@
 
 #include "layout/Layout.h"
 #include "petri/AnalysisJob.h"
+#include "petri/core/DescriptionReader.h"
 #include "support/QtTestMain.h"
 
 #include <QSignalSpy>
@@ -88,10 +89,9 @@ Outcome outcomeOf(const QSignalSpy& spy, int i)
 petri::AnalysisRequest mutexRequest()
 {
     petri::AnalysisRequest request;
-    request.net.places = 5;
-    request.net.transitions = 4;
-    request.net.in = {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1};
-    request.net.out = {0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0};
+    request.net = petri::AnalysisNet::fromDescription(
+        {5, 4, {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1},
+         {0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0}, {1, 0, 1, 1, 0}});
     request.start = {1, 0, 1, 1, 0};
     return request;
 }
