@@ -348,17 +348,15 @@ struct AnalyseSettings
 std::optional<std::string> analyseOne(const std::string& file, Io& io,
                                       const AnalyseSettings& settings)
 {
-    const LoadedDescription loaded = loadDescriptionFile(file);
+    const LoadedNet loaded = loadNetFile(file);
     if (!loaded.ok()) {
         report(io, file, loaded.error);
         return std::nullopt;
     }
-    const petri::DmManager model(loaded.net);
     petri::AnalysisOptions options = petri::reportOptions(
         settings.invariantsOnly ? petri::ReportKind::Invariants : petri::ReportKind::Properties);
     options.stateLimit = settings.stateLimit;
-    const petri::NetReport result =
-        petri::analyseNet(petri::AnalysisNet::fromModel(model), loaded.net.Marks, true, options);
+    const petri::NetReport result = petri::analyseNet(loaded.net, loaded.net.marks, true, options);
     return settings.json ? petri::formatReportJson(result) : petri::formatReportText(result);
 }
 
@@ -551,6 +549,47 @@ LoadedDescription loadDescriptionBytes(std::string_view bytes)
         result.net = load.read.net;
         break;
     }
+    return result;
+}
+
+bool isPnmlFileName(std::string_view path)
+{
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
+        return false;
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return extension == "pnml" || extension == "xml";
+}
+
+LoadedNet loadNetFile(const std::string& path)
+{
+    LoadedNet result;
+    if (!isPnmlFileName(path)) {
+        const LoadedDescription loaded = loadDescriptionFile(path);
+        result.error = loaded.error;
+        if (loaded.ok())
+            result.net = petri::AnalysisNet::fromDescription(loaded.net);
+        return result;
+    }
+    const platform::OpenedFile file = platform::openRegularFile(path);
+    switch (file.fault) {
+    case platform::FileFault::CannotOpen:
+        result.error = "Cannot open file " + shownName(path);
+        return result;
+    case platform::FileFault::NotRegular:
+        result.error = platform::notRegularText(shownName(path), file.kind);
+        return result;
+    case platform::FileFault::None:
+        break;
+    }
+    petri::PnmlNetResult read = petri::readPnmlNet(file.file.get(), petri::PnmlAnalysisLimits);
+    if (!read.ok()) {
+        result.error = std::move(read.error);
+        return result;
+    }
+    result.net = petri::analysisNetOf(std::move(read.net));
     return result;
 }
 

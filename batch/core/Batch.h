@@ -7,6 +7,7 @@
 // file is reported on its own; a bad one does not stop the rest.
 
 #include "petri/core/DescriptionReader.h"
+#include "petri/core/NetAnalysis.h"
 
 #include <cstddef>
 #include <functional>
@@ -84,6 +85,17 @@ struct LoadedDescription
 LoadedDescription loadDescriptionFile(const std::string& path);
 // The same for bytes already read from a file.
 LoadedDescription loadDescriptionBytes(std::string_view bytes);
+
+// A net for the analyses: a description file as above, or a PNML model of up
+// to 64 MB of any size (a file named *.pnml or *.xml), read as the parser goes.
+struct LoadedNet
+{
+    petri::AnalysisNet net;
+    std::string error; // UTF-8; empty on success
+    bool ok() const { return error.empty(); }
+};
+bool isPnmlFileName(std::string_view path);
+LoadedNet loadNetFile(const std::string& path);
 
 // Reports a usage error on err and gives WrongUsage.
 int usageError(Io& io, const std::string& message);

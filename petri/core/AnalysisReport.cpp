@@ -19,6 +19,11 @@ NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& st
     report.start.assign(std::size_t(net.places), 0);
     std::copy_n(start.begin(), std::min(start.size(), report.start.size()), report.start.begin());
     report.startIsInitial = startIsInitial;
+    report.named = net.named;
+    if (net.named) {
+        report.placeNames = net.placeNames;
+        report.transitionNames = net.transitionNames;
+    }
     if (options.reachability)
         report.reachability = exploreNet(net, report.start, options);
     const bool cancelled = report.reachability.stop == StopReason::Cancelled;
@@ -43,21 +48,53 @@ std::string unsignedNumber(std::uint64_t v)
     return std::to_string(v);
 }
 
-std::string marking(const std::vector<std::int32_t>& marks)
+// What the report calls places and transitions: P1, P2, … and 1, 2, … (T1, …
+// in T-invariants) for a description's net, the file's names for a model.
+class Labels
 {
-    return platform::markingText(marks);
-}
+public:
+    explicit Labels(const NetReport& report) : m_report(report) {}
 
-std::string list(const std::vector<char>& flags, bool wanted, const char* prefix)
+    enum class Kind
+    {
+        Place,
+        Transition,
+        TransitionVariable, // in a T-invariant
+    };
+
+    std::string of(Kind kind, std::size_t i) const
+    {
+        const std::vector<std::string>& names =
+            kind == Kind::Place ? m_report.placeNames : m_report.transitionNames;
+        if (m_report.named && i < names.size())
+            return names[i];
+        const char* prefix = kind == Kind::Place ? "P" : kind == Kind::Transition ? "" : "T";
+        return prefix + number(std::int64_t(i) + 1);
+    }
+    std::string place(std::size_t p) const { return of(Kind::Place, p); }
+    std::string transition(std::size_t t) const { return of(Kind::Transition, t); }
+    std::string marking(const std::vector<std::int32_t>& marks) const
+    {
+        return markingText(marks, m_report.placeNames, m_report.named);
+    }
+    bool named() const { return m_report.named; }
+
+private:
+    const NetReport& m_report;
+};
+
+std::string list(const std::vector<char>& flags, bool wanted, const Labels& labels,
+                 Labels::Kind kind)
 {
     std::string s;
     for (std::size_t i = 0; i < flags.size(); ++i)
         if ((flags[i] != 0) == wanted)
-            s += (s.empty() ? "" : ", ") + std::string(prefix) + number(std::int64_t(i) + 1);
+            s += (s.empty() ? "" : ", ") + labels.of(kind, i);
     return s;
 }
 
-std::string weightedSum(const std::vector<std::int64_t>& weights, const char* prefix)
+std::string weightedSum(const std::vector<std::int64_t>& weights, const Labels& labels,
+                        Labels::Kind kind)
 {
     std::string s;
     for (std::size_t i = 0; i < weights.size(); ++i) {
@@ -67,7 +104,7 @@ std::string weightedSum(const std::vector<std::int64_t>& weights, const char* pr
             s += " + ";
         if (weights[i] != 1)
             s += number(weights[i]) + "·";
-        s += prefix + number(std::int64_t(i) + 1);
+        s += labels.of(kind, i);
     }
     return s;
 }
@@ -91,12 +128,13 @@ std::string grouped(std::uint64_t n)
     return s;
 }
 
-void writeFirings(const std::vector<std::int32_t>& firings, std::size_t longest, std::string& out)
+void writeFirings(const std::vector<std::int32_t>& firings, std::size_t longest,
+                  const Labels& labels, std::string& out)
 {
     constexpr std::size_t Kept = 5; // at each end of a shortened sequence
     const auto write = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k)
-            out += (k ? ", " : "") + number(firings[k]);
+            out += (k ? ", " : "") + labels.transition(std::size_t(firings[k] - 1));
     };
     const std::size_t count = firings.size();
     if (count <= std::max(longest, 2 * Kept)) {
@@ -114,6 +152,7 @@ void writeFirings(const std::vector<std::int32_t>& firings, std::size_t longest,
 void writeReachability(const NetReport& report, std::size_t longest, std::string& out)
 {
     const ReachabilityReport& r = report.reachability;
+    const Labels labels(report);
     out += "\nГраф достижимости\n";
     const bool complete = r.complete();
     switch (r.stop) {
@@ -129,9 +168,10 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
                " МиБ).\n";
         break;
     case StopReason::TokenOverflow:
-        out += "  Построение остановлено: срабатывание перехода " + number(r.overflowTransition) +
-               " в разметке " + marking(r.overflowMarking) + " дало бы в позиции P" +
-               number(r.overflowPlace) + " больше 2147483647 фишек.\n";
+        out += "  Построение остановлено: срабатывание перехода " +
+               labels.transition(std::size_t(r.overflowTransition - 1)) + " в разметке " +
+               labels.marking(r.overflowMarking) + " дало бы в позиции " +
+               labels.place(std::size_t(r.overflowPlace - 1)) + " больше 2147483647 фишек.\n";
         break;
     case StopReason::Cancelled:
         out += "  Построение прервано.\n";
@@ -152,13 +192,13 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
     }
     for (std::size_t i = 0; i < r.deadlockExamples.size(); ++i) {
         const Deadlock& d = r.deadlockExamples[i];
-        out += "    " + number(std::int64_t(i) + 1) + ") " + marking(d.marking);
+        out += "    " + number(std::int64_t(i) + 1) + ") " + labels.marking(d.marking);
         if (d.firings.empty()) {
             out += " — это начальная разметка\n";
             continue;
         }
         out += " — после срабатываний переходов ";
-        writeFirings(d.firings, longest, out);
+        writeFirings(d.firings, longest, labels, out);
         out += " (кратчайшая последовательность, " +
                counted(d.firings.size(), "срабатывание", "срабатывания", "срабатываний") + ")\n";
     }
@@ -168,7 +208,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
     std::string bounds;
     std::int64_t largest = 0;
     for (std::size_t p = 0; p < r.highest.size(); ++p) {
-        bounds += (p ? ", " : "") + std::string("P") + number(std::int64_t(p) + 1);
+        bounds += (p ? ", " : "") + labels.place(p);
         if (r.lowest[p] < 0)
             bounds += " от " + number(r.lowest[p]) + " до " + number(r.highest[p]);
         else
@@ -183,20 +223,21 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
         else
             out += "  Сеть ограничена: не больше " +
                    counted(std::uint64_t(largest), "фишки", "фишек", "фишек") + " в позиции.\n";
-        const std::string dead = list(r.enabledSomewhere, false, "");
+        const std::string dead = list(r.enabledSomewhere, false, labels, Labels::Kind::Transition);
         out += "  Мёртвые переходы (не открыты ни в одной разметке): " +
                (dead.empty() ? std::string("нет") : dead) + "\n";
     } else {
         if (!bounds.empty())
             out += "  Наибольшие встреченные числа фишек (нижние оценки границ): " + bounds + "\n";
-        const std::string seen = list(r.enabledSomewhere, true, "");
+        const std::string seen = list(r.enabledSomewhere, true, labels, Labels::Kind::Transition);
         out += "  Переходы, уже открывавшиеся (не мёртвые): " +
                (seen.empty() ? std::string("нет") : seen) + "\n";
         out += "  Ограниченность, мёртвые переходы, живость, обратимость и домашние разметки по "
                "графу достижимости не определены.\n";
     }
     if (complete && r.componentsKnown) {
-        const std::string live = list(r.live, true, ""), notLive = list(r.live, false, "");
+        const std::string live = list(r.live, true, labels, Labels::Kind::Transition),
+                          notLive = list(r.live, false, labels, Labels::Kind::Transition);
         if (report.transitions > 0) {
             out += "  Живые переходы (могут сработать снова из любой достижимой разметки): " +
                    (live.empty() ? std::string("нет") : live) + "\n";
@@ -210,7 +251,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
                    : "  Сеть не обратима: начальная разметка достижима не из всех разметок.\n";
         if (r.homeMarkings > 0)
             out += "  Домашних разметок (достижимых из любой): " + unsignedNumber(r.homeMarkings) +
-                   ", например " + marking(r.homeExample) + "\n";
+                   ", например " + labels.marking(r.homeExample) + "\n";
         else
             out += "  Домашних разметок нет.\n";
     } else if (complete) {
@@ -224,6 +265,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
 void writeCoverability(const NetReport& report, std::string& out)
 {
     const CoverabilityReport& c = report.coverability;
+    const Labels labels(report);
     out += "\nГраф покрытия (Карп — Миллер)\n";
     if (c.inhibitors) {
         out += "  В сети есть ингибиторные дуги: лишние фишки могут закрыть переход, и граф "
@@ -232,13 +274,12 @@ void writeCoverability(const NetReport& report, std::string& out)
         return;
     }
     out += "  Вершин: " + unsignedNumber(c.nodes) + "\n";
-    const std::string unbounded = list(c.unbounded, true, "P");
+    const std::string unbounded = list(c.unbounded, true, labels, Labels::Kind::Place);
     if (c.complete) {
         if (unbounded.empty()) {
             out += "  Все позиции ограничены: ";
             for (std::size_t p = 0; p < c.bounds.size(); ++p)
-                out += (p ? ", " : "") + std::string("P") + number(std::int64_t(p) + 1) + " ≤ " +
-                       number(c.bounds[p]);
+                out += (p ? ", " : "") + labels.place(p) + " ≤ " + number(c.bounds[p]);
             out += "\n";
         } else {
             out += "  Сеть не ограничена. Неограниченные позиции (ω): " + unbounded + "\n";
@@ -279,8 +320,8 @@ std::string invariantTrouble(InvariantStatus status, const InvariantProgress& li
 
 // A stopped elimination says how far it got and lists what was already final.
 void writeStoppedInvariants(const std::vector<Invariant>& found, InvariantStatus status,
-                            const InvariantProgress& progress, const char* prefix,
-                            const char* constraint, std::string& out)
+                            const InvariantProgress& progress, const Labels& labels,
+                            Labels::Kind kind, const char* constraint, std::string& out)
 {
     out += invariantTrouble(status, progress);
     if (status != InvariantStatus::Overflow)
@@ -294,37 +335,42 @@ void writeStoppedInvariants(const std::vector<Invariant>& found, InvariantStatus
                ? "  Остальные минимальные инварианты:\n"
                : "  Уже найденные минимальные инварианты (список может быть неполным):\n";
     for (const Invariant& w : found)
-        out += "  " + weightedSum(w.weights, prefix) + "\n";
+        out += "  " + weightedSum(w.weights, labels, kind) + "\n";
 }
 
 void writeInvariants(const NetReport& report, std::string& out)
 {
     const InvariantsReport& inv = report.invariants;
+    const Labels labels(report);
     out += "\nP-инварианты (минимальные неотрицательные)\n";
     if (inv.pStatus != InvariantStatus::Found) {
-        writeStoppedInvariants(inv.p, inv.pStatus, inv.pProgress, "P", "переход", out);
+        writeStoppedInvariants(inv.p, inv.pStatus, inv.pProgress, labels, Labels::Kind::Place,
+                               "переход", out);
     } else if (inv.p.empty()) {
         out += "  P-инвариантов нет.\n";
     } else {
         for (const Invariant& y : inv.p) {
-            out += "  " + weightedSum(y.weights, "P");
+            out += "  " + weightedSum(y.weights, labels, Labels::Kind::Place);
             out += y.constantKnown ? " = " + number(y.constant) + " в каждой достижимой разметке\n"
                                    : " постоянна (сумма не помещается в 64 бита)\n";
         }
-        const std::string uncovered = list(inv.placeCovered, false, "P");
+        const std::string uncovered = list(inv.placeCovered, false, labels, Labels::Kind::Place);
         out += uncovered.empty() ? "  Сеть покрыта P-инвариантами, поэтому она ограничена.\n"
                                  : "  Не входят ни в один P-инвариант: " + uncovered + "\n";
     }
     out += "\nT-инварианты (минимальные неотрицательные)\n";
     if (inv.tStatus != InvariantStatus::Found) {
-        writeStoppedInvariants(inv.t, inv.tStatus, inv.tProgress, "T", "позицию", out);
+        writeStoppedInvariants(inv.t, inv.tStatus, inv.tProgress, labels,
+                               Labels::Kind::TransitionVariable, "позицию", out);
     } else if (inv.t.empty()) {
         out += "  T-инвариантов нет.\n";
     } else {
         for (const Invariant& x : inv.t)
-            out += "  " + weightedSum(x.weights, "T") + "\n";
-        out += "  (Tn — переход n; столько срабатываний каждого перехода возвращают сеть в ту же "
-               "разметку.)\n";
+            out += "  " + weightedSum(x.weights, labels, Labels::Kind::TransitionVariable) + "\n";
+        out += labels.named()
+                   ? "  (Столько срабатываний каждого перехода возвращают сеть в ту же разметку.)\n"
+                   : "  (Tn — переход n; столько срабатываний каждого перехода возвращают сеть в "
+                     "ту же разметку.)\n";
     }
 }
 
@@ -335,9 +381,11 @@ std::string formatReportText(const NetReport& report, std::size_t longestSequenc
     std::string out =
         "Сеть: " + counted(std::uint64_t(report.places), "позиция", "позиции", "позиций") + ", " +
         counted(std::uint64_t(report.transitions), "переход", "перехода", "переходов") + "\n";
-    out += std::string(report.startIsInitial ? "Начальная разметка (из описания): "
-                                             : "Начальная разметка (текущая разметка сети): ") +
-           marking(report.start) + "\n";
+    const Labels labels(report);
+    out += std::string(!report.startIsInitial ? "Начальная разметка (текущая разметка сети): "
+                       : report.named ? "Начальная разметка (из файла): "
+                                      : "Начальная разметка (из описания): ") +
+           labels.marking(report.start) + "\n";
     if (report.reachability.ran)
         writeReachability(report, longestSequence, out);
     if (report.coverability.ran)
@@ -409,6 +457,31 @@ std::string boolean(bool b)
     return b ? "true" : "false";
 }
 
+// Names from a file: UTF-8 as libxml2 gives them, quotes and control
+// characters escaped.
+std::string strings(const std::vector<std::string>& values)
+{
+    std::string s = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        s += i ? ",\"" : "\"";
+        for (const char c : values[i]) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                s += '\\';
+                s += c;
+            } else if (byte < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(byte));
+                s += escape;
+            } else {
+                s += c;
+            }
+        }
+        s += '"';
+    }
+    return s + "]";
+}
+
 } // namespace
 
 std::string formatReportJson(const NetReport& report)
@@ -417,6 +490,9 @@ std::string formatReportJson(const NetReport& report)
                     ",\"transitions\":" + number(report.transitions) +
                     ",\"start\":" + array(report.start) +
                     ",\"startIsInitial\":" + boolean(report.startIsInitial);
+    if (report.named)
+        s += ",\"placeNames\":" + strings(report.placeNames) +
+             ",\"transitionNames\":" + strings(report.transitionNames);
     const ReachabilityReport& r = report.reachability;
     if (r.ran) {
         s += ",\"reachability\":{\"stop\":\"" + std::string(stopName(r.stop)) + "\"";

@@ -190,6 +190,9 @@ struct NetReport
     std::int32_t places = 0, transitions = 0;
     std::vector<std::int32_t> start;
     bool startIsInitial = true; // the description's marking, or the panel's current one
+    // A model's names, for the text; a description's net is P1, …, and 1, ….
+    bool named = false;
+    std::vector<std::string> placeNames, transitionNames;
     ReachabilityReport reachability;
     CoverabilityReport coverability;
     InvariantsReport invariants;

@@ -17,6 +17,7 @@
 // description cannot say is refused with a message saying what and how much.
 
 #include "petri/core/DescriptionReader.h"
+#include "petri/core/NetAnalysis.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +107,10 @@ PnmlNetResult readPnmlNet(std::FILE* file, const PnmlLimits& limits);
 // PnmlAnalysisSizeLimit.
 inline constexpr PnmlLimits PnmlAnalysisLimits{PnmlAnalysisSizeLimit,
                                                std::numeric_limits<std::int32_t>::max(), false};
+
+// The net for analysis: the places and transitions with their names (the id
+// where a node has none) and ids, arcs and initial marking as read.
+AnalysisNet analysisNetOf(PnmlNet net);
 
 struct PnmlReadResult
 {

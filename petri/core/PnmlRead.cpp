@@ -1055,6 +1055,33 @@ PnmlNetResult readPnmlNet(std::FILE* file, const PnmlLimits& limits)
     return readFrom(source, limits);
 }
 
+AnalysisNet analysisNetOf(PnmlNet pnml)
+{
+    AnalysisNet net;
+    net.named = true;
+    net.places = std::int32_t(pnml.places.size());
+    net.transitions = std::int32_t(pnml.transitions.size());
+    for (PnmlNode& node : pnml.places) {
+        net.placeNames.push_back(node.name.empty() ? node.id : std::move(node.name));
+        net.placeIds.push_back(std::move(node.id));
+    }
+    for (PnmlNode& node : pnml.transitions) {
+        net.transitionNames.push_back(node.name.empty() ? node.id : std::move(node.name));
+        net.transitionIds.push_back(std::move(node.id));
+    }
+    net.marks = std::move(pnml.marks);
+    // The pairs come by transition, then place.
+    net.firstArc.assign(std::size_t(net.transitions) + 1, 0);
+    net.arcs.reserve(pnml.arcs.size());
+    for (const PnmlArcs& a : pnml.arcs) {
+        net.arcs.push_back({a.place, a.in, -a.inhibitor, a.out});
+        ++net.firstArc[std::size_t(a.transition) + 1];
+    }
+    for (std::size_t t = 0; t < std::size_t(net.transitions); ++t)
+        net.firstArc[t + 1] += net.firstArc[t];
+    return net;
+}
+
 PnmlReadResult readPnml(std::string_view bytes, std::string_view sourceName)
 {
     PnmlReadResult result;
