@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,11 +35,6 @@ namespace petri {
 
 namespace {
 
-QString markingText(const std::vector<std::int32_t>& marks)
-{
-    return QString::fromStdString(platform::markingText(marks));
-}
-
 QString counted(std::uint64_t n, const char* one, const char* few, const char* many)
 {
     return QString::fromStdString(platform::counted(n, one, few, many));
@@ -58,6 +54,48 @@ AnalysisWindow::AnalysisWindow(NetPanel& panel, Kind kind, QWidget* owner)
     connect(&m_job, &AnalysisJob::progressed, this, &AnalysisWindow::showProgress);
     connect(&m_job, &AnalysisJob::finished, this, &AnalysisWindow::showOutcome);
     resize(780, 560);
+}
+
+AnalysisWindow::AnalysisWindow(NetPanel& panel, AnalysedFile file, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_panel(panel), m_kind(Kind::Properties),
+      m_file(std::make_shared<const AnalysedFile>(std::move(file)))
+{
+    platform::announceAsWindow(this);
+    setObjectName("AnalysisFile");
+    setWindowTitle(
+        QStringLiteral("Свойства сети — %1").arg(QFileInfo(m_file->fileName).fileName()));
+    createControls();
+    // The file's own marking is the only start there is.
+    m_startChoice->clear();
+    m_startChoice->addItem(QStringLiteral("из файла"));
+    m_startChoice->setEnabled(false);
+    if (!m_file->goTo) {
+        const QString why = QStringLiteral("Описание не вмещает эту сеть: в редактор её не "
+                                           "перенести.");
+        m_goTo->setToolTip(why);
+        m_goToChosen->setToolTip(why);
+    }
+    connect(&m_job, &AnalysisJob::progressed, this, &AnalysisWindow::showProgress);
+    connect(&m_job, &AnalysisJob::finished, this, &AnalysisWindow::showOutcome);
+    resize(780, 560);
+}
+
+QString AnalysisWindow::markingText(const std::vector<std::int32_t>& marks) const
+{
+    if (!m_file)
+        return QString::fromStdString(platform::markingText(marks));
+    return QString::fromStdString(
+        petri::markingText(marks, m_file->net.placeNames, m_file->net.named));
+}
+
+void AnalysisWindow::goTo(const std::vector<std::int32_t>& marking)
+{
+    if (m_file) {
+        if (m_file->goTo)
+            m_file->goTo(marking);
+        return;
+    }
+    m_panel.setCurrentMarking(marking);
 }
 
 void AnalysisWindow::closeEvent(QCloseEvent* event)
@@ -243,22 +281,29 @@ void AnalysisWindow::CancelClick(QObject*)
 void AnalysisWindow::start()
 {
     const DmManager* net = m_panel.net();
-    if (!net) {
+    if (m_file) {
+        AnalysisRequest request;
+        request.net = m_file->net;
+        request.start = m_file->net.marks;
+        request.kind = ReportKind::Properties;
+        m_job.start(std::move(request));
+    } else if (!net) {
         cancel();
         m_status->setText(QStringLiteral("Сети нет: сначала создайте её из описания."));
         return;
+    } else {
+        AnalysisRequest request;
+        request.startIsInitial = m_startChoice->currentIndex() == 0;
+        if (request.startIsInitial)
+            request.start = m_panel.initialMarks();
+        else
+            for (const DmPos& pos : net->Poses)
+                request.start.push_back(pos.Tokens);
+        request.net = AnalysisNet::fromModel(*net);
+        request.kind = m_kind == Kind::Properties ? ReportKind::Properties : ReportKind::Invariants;
+        // The run before, if any, is let go: its report would be of no use.
+        m_job.start(std::move(request));
     }
-    AnalysisRequest request;
-    request.startIsInitial = m_startChoice->currentIndex() == 0;
-    if (request.startIsInitial)
-        request.start = m_panel.initialMarks();
-    else
-        for (const DmPos& pos : net->Poses)
-            request.start.push_back(pos.Tokens);
-    request.net = AnalysisNet::fromModel(*net);
-    request.kind = m_kind == Kind::Properties ? ReportKind::Properties : ReportKind::Invariants;
-    // The run before, if any, is let go: its report would be of no use.
-    m_job.start(std::move(request));
 
     m_sameNet = true;
     m_outcome.reset();
@@ -432,7 +477,7 @@ void AnalysisWindow::GoToChosenClick(QObject*)
     const ReachabilityGraph* drawn = graph();
     if (!drawn || !m_sameNet || m_chosen < 0 || std::size_t(m_chosen) >= drawn->markings.size())
         return;
-    m_panel.setCurrentMarking(drawn->markings[std::size_t(m_chosen)]);
+    goTo(drawn->markings[std::size_t(m_chosen)]);
 }
 
 void AnalysisWindow::followNet()
@@ -454,7 +499,8 @@ void AnalysisWindow::updateGoTo()
 {
     if (!m_goTo)
         return;
-    const bool usable = m_sameNet && !isWorking() && m_outcome && m_panel.net() != nullptr;
+    const bool usable = m_file ? m_file->goTo && !isWorking() && m_outcome
+                               : m_sameNet && !isWorking() && m_outcome && m_panel.net() != nullptr;
     m_goTo->setEnabled(usable && m_deadlocks->currentRow() >= 0);
     m_goToChosen->setEnabled(usable && graph() && m_chosen >= 0);
 }
@@ -467,7 +513,7 @@ void AnalysisWindow::GoToClick(QObject*)
     const auto& examples = m_outcome->report.reachability.deadlockExamples;
     if (row < 0 || std::size_t(row) >= examples.size())
         return;
-    m_panel.setCurrentMarking(examples[std::size_t(row)].marking);
+    goTo(examples[std::size_t(row)].marking);
 }
 
 QString AnalysisWindow::reportText() const

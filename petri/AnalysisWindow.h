@@ -16,6 +16,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCloseEvent;
@@ -37,6 +38,17 @@ namespace petri {
 
 class NetPanel;
 
+// A model analysed from its file, beside the editor's net, which it leaves
+// alone.
+struct AnalysedFile
+{
+    AnalysisNet net;
+    QString fileName;
+    // Puts the file's net into the editor with the marking given; null when a
+    // description cannot hold the net.
+    std::function<void(const std::vector<std::int32_t>& marking)> goTo;
+};
+
 class AnalysisWindow : public QWidget
 {
     Q_OBJECT
@@ -49,6 +61,9 @@ public:
     };
 
     AnalysisWindow(NetPanel& panel, Kind kind, QWidget* owner);
+    // "Анализ файла PNML…": the properties of a model read from a file.
+    AnalysisWindow(NetPanel& panel, AnalysedFile file, QWidget* owner);
+    bool isFileWindow() const { return m_file != nullptr; }
 
     // Starts the analysis on the marking chosen in the window.
     void start();
@@ -96,9 +111,12 @@ private:
     void showGraph();
     QString graphNote() const;
     void updateGoTo();
+    void goTo(const std::vector<std::int32_t>& marking);
+    QString markingText(const std::vector<std::int32_t>& marks) const;
 
     NetPanel& m_panel;
     Kind m_kind;
+    std::shared_ptr<const AnalysedFile> m_file; // null: the editor's net
     QComboBox* m_startChoice = nullptr;
     QPushButton* m_run = nullptr;
     QPushButton* m_cancelButton = nullptr;
