@@ -7,6 +7,49 @@
 
 namespace petri {
 
+namespace {
+
+const char* phaseName(StructurePhase phase)
+{
+    switch (phase) {
+    case StructurePhase::Classes:
+        return "classes";
+    case StructurePhase::Siphons:
+        return "siphons";
+    case StructurePhase::Traps:
+        return "traps";
+    case StructurePhase::LinearPrograms:
+        return "linear";
+    case StructurePhase::Behaviour:
+        return "behaviour";
+    }
+    return "";
+}
+
+// The structure beside the report. The siphon search may ask for more memory
+// than there is before its own limit stops it; that loses the structure, not
+// the report.
+void addStructure(const AnalysisRequest& request, const AnalysisControl& control,
+                  AnalysisOutcome& outcome)
+{
+    StructureOptions options = request.structureOptions;
+    options.cancel = control.stopFlag();
+    options.progress = [&control](const StructureProgress& progress) {
+        control.report({progress.nodes, progress.found, progress.bytes, phaseName(progress.phase)});
+    };
+    try {
+        StructureReport structure = analyseStructure(request.net, outcome.report, options);
+        outcome.structureText = formatStructureText(structure);
+        outcome.structure = std::move(structure);
+    } catch (const std::bad_alloc&) {
+        outcome.structure.reset();
+        outcome.structureText.clear();
+        outcome.structureError = "не хватило памяти";
+    }
+}
+
+} // namespace
+
 // What the job and its run share; the run keeps it alive after the job has
 // let go.
 struct AnalysisJob::Run : AnalysisControl
@@ -141,6 +184,8 @@ AnalysisOutcome AnalysisJob::analyse(const AnalysisRequest& request, const Analy
     AnalysisOutcome outcome;
     outcome.report = analyseNet(request.net, request.start, request.startIsInitial, options);
     outcome.text = formatReportText(outcome.report, LongestShownSequence);
+    if (request.structure && !control.stopRequested())
+        addStructure(request, control, outcome);
     if (request.kind != ReportKind::Properties)
         return outcome;
 
