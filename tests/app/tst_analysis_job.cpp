@@ -93,8 +93,11 @@ petri::AnalysisRequest mutexRequest()
 {
     petri::AnalysisRequest request;
     request.net = petri::AnalysisNet::fromDescription(
-        {5, 4, {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1},
-         {0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0}, {1, 0, 1, 1, 0}});
+        {5,
+         4,
+         {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1},
+         {0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0},
+         {1, 0, 1, 1, 0}});
     request.start = {1, 0, 1, 1, 0};
     return request;
 }
@@ -137,10 +140,8 @@ private:
 petri::AnalysisRequest choiceRequest()
 {
     petri::AnalysisRequest request;
-    request.net.places = 3;
-    request.net.transitions = 2;
-    request.net.in = {1, 0, 0, 1, 0, 0};
-    request.net.out = {0, 1, 0, 0, 0, 1};
+    request.net = petri::AnalysisNet::fromDescription(
+        {3, 2, {1, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 0, 1}, {1, 0, 0}});
     request.start = {1, 0, 0};
     request.structure = true;
     return request;
