@@ -208,6 +208,13 @@ std::vector<Refused> refused()
         {"AndWithNothingAfter", "P1 >= 1 and", "Условие обрывается: ожидалось условие", 12},
         {"TwoRelations", "P1 < P2 < P3", "Ожидались and, or или конец условия, а написано «<»", 9},
         {"BadUtf8", "P1 >= \xff", "UTF-8 (символ 7)", 7},
+        // Found by fuzz_query: a number ran on over a byte that is no character.
+        {"NumberRunsIntoABadByte",
+         "P1 != 0719925\xC5"
+         "740993",
+         "UTF-8 (символ 14)", 14},
+        {"NameRunsIntoABadByte", "Fork\xC5 >= 1", "UTF-8 (символ 5)", 5},
+        {"BadByteInQuotes", "P1 + \"Сч\xB0т\" >= 1", "UTF-8 (символ 9)", 9},
     };
 }
 

@@ -124,6 +124,22 @@ bool nameByte(unsigned char c)
            c == '.' || c >= 0x80;
 }
 
+// The bytes of a name (or a number) at the start of text: whole UTF-8
+// characters only, so a bad byte after it is a token of its own.
+std::size_t nameLength(std::string_view text)
+{
+    std::size_t size = 0;
+    while (size < text.size()) {
+        const std::string_view rest = text.substr(size);
+        const platform::Utf8Char next = platform::decodeUtf8Char(rest);
+        if (!next.valid || !nameByte(static_cast<unsigned char>(rest[0])) || next.code == U'≤' ||
+            next.code == U'≥' || next.code == U'≠')
+            break;
+        size += next.size;
+    }
+    return size;
+}
+
 struct Lexed
 {
     std::vector<Token> tokens;
@@ -141,6 +157,14 @@ Lexed lex(std::string_view text)
         out.errorAt = where;
         return out;
     };
+    // Bad bytes first, wherever they are (in quotes too): every message
+    // quotes the text, and a message is UTF-8.
+    for (std::size_t i = 0, where = 1; i < text.size(); ++where) {
+        const platform::Utf8Char u = platform::decodeUtf8Char(text.substr(i));
+        if (!u.valid)
+            return fail(where, "Байт, который не читается как UTF-8");
+        i += u.size;
+    }
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         const platform::Utf8Char u = platform::decodeUtf8Char(text.substr(i));
@@ -158,9 +182,7 @@ Lexed lex(std::string_view text)
             token.relation = r;
             size = bytes;
         };
-        if (!u.valid) {
-            return fail(at, "Байт, который не читается как UTF-8");
-        } else if (u.code == U'≤') {
+        if (u.code == U'≤') {
             relation(Relation::LessOrEqual, u.size);
         } else if (u.code == U'≥') {
             relation(Relation::GreaterOrEqual, u.size);
@@ -211,8 +233,7 @@ Lexed lex(std::string_view text)
             token.text = text.substr(i + 1, close - i - 1);
             size = close + 1 - i;
         } else if (c >= '0' && c <= '9') {
-            while (i + size < text.size() && nameByte(static_cast<unsigned char>(text[i + size])))
-                ++size;
+            size = nameLength(text.substr(i));
             token.text = text.substr(i, size);
             if (token.text.find_first_not_of("0123456789") != std::string_view::npos)
                 return fail(at, "«" + std::string(token.text) +
@@ -223,15 +244,7 @@ Lexed lex(std::string_view text)
             token.kind = Kind::Number;
             token.number = std::stoll(std::string(token.text));
         } else if (nameByte(c)) {
-            size = u.size;
-            while (i + size < text.size()) {
-                const std::string_view rest = text.substr(i + size);
-                const platform::Utf8Char next = platform::decodeUtf8Char(rest);
-                if (!next.valid || !nameByte(static_cast<unsigned char>(rest[0])) ||
-                    next.code == U'≤' || next.code == U'≥' || next.code == U'≠')
-                    break;
-                size += next.size;
-            }
+            size = nameLength(text.substr(i));
             token.text = text.substr(i, size);
             token.kind = keyword(token.text).value_or(Kind::Name);
         } else {
