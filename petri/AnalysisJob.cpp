@@ -9,21 +9,21 @@ namespace petri {
 
 namespace {
 
-const char* phaseName(StructurePhase phase)
+AnalysisPhase phaseOf(StructurePhase phase)
 {
     switch (phase) {
     case StructurePhase::Classes:
-        return "classes";
+        return AnalysisPhase::StructureClasses;
     case StructurePhase::Siphons:
-        return "siphons";
+        return AnalysisPhase::Siphons;
     case StructurePhase::Traps:
-        return "traps";
+        return AnalysisPhase::Traps;
     case StructurePhase::LinearPrograms:
-        return "linear";
+        return AnalysisPhase::LinearPrograms;
     case StructurePhase::Behaviour:
-        return "behaviour";
+        break;
     }
-    return "";
+    return AnalysisPhase::StructureBehaviour;
 }
 
 // The structure beside the report. The siphon search may ask for more memory
@@ -35,7 +35,7 @@ void addStructure(const AnalysisRequest& request, const AnalysisControl& control
     StructureOptions options = request.structureOptions;
     options.cancel = control.stopFlag();
     options.progress = [&control](const StructureProgress& progress) {
-        control.report({progress.nodes, progress.found, progress.bytes, phaseName(progress.phase)});
+        control.report({progress.nodes, progress.found, progress.bytes, phaseOf(progress.phase)});
     };
     try {
         StructureReport structure = analyseStructure(request.net, outcome.report, options);
@@ -212,7 +212,7 @@ AnalysisOutcome AnalysisJob::analyse(const AnalysisRequest& request, const Analy
     };
     if (stopped())
         return outcome;
-    control.report({0, r.markings, 0, "drawing"});
+    control.report({0, r.markings, 0, AnalysisPhase::Drawing});
     ReachabilityGraph graph =
         listReachabilityGraph(request.net, outcome.report.start, ReachabilityScheme::MarkingLimit);
     if (stopped())

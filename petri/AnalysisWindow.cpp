@@ -339,31 +339,31 @@ void AnalysisWindow::showProgress(const AnalysisProgress& progress)
 {
     if (!isWorking() || m_job.isCancelled())
         return;
-    const QString phase = QString::fromLatin1(progress.phase);
-    if (phase == "reachability")
+    const AnalysisPhase phase = progress.phase;
+    if (phase == AnalysisPhase::Reachability)
         m_status->setText(QStringLiteral("Граф достижимости: найдено разметок %1, просмотрено %2")
                               .arg(progress.found)
                               .arg(progress.explored));
-    else if (phase == "components")
+    else if (phase == AnalysisPhase::Components)
         m_status->setText(QStringLiteral("Компоненты сильной связности: пройдено разметок %1")
                               .arg(progress.explored));
-    else if (phase == "drawing")
+    else if (phase == AnalysisPhase::Drawing)
         m_status->setText(
             QStringLiteral("Рисунок графа достижимости: разметок %1").arg(progress.found));
-    else if (phase == "coverability")
+    else if (phase == AnalysisPhase::Coverability)
         m_status->setText(QStringLiteral("Граф покрытия: вершин %1").arg(progress.found));
-    else if (phase == "classes")
+    else if (phase == AnalysisPhase::StructureClasses)
         m_status->setText(QStringLiteral("Структура: классы сети…"));
-    else if (phase == "siphons" || phase == "traps")
-        m_status->setText(
-            QStringLiteral("Структура: минимальные %1 — найдено %2, шагов поиска %3")
-                .arg(phase == "siphons" ? QStringLiteral("сифоны") : QStringLiteral("ловушки"))
-                .arg(progress.found)
-                .arg(progress.explored));
-    else if (phase == "linear")
+    else if (phase == AnalysisPhase::Siphons || phase == AnalysisPhase::Traps)
+        m_status->setText(QStringLiteral("Структура: минимальные %1 — найдено %2, шагов поиска %3")
+                              .arg(phase == AnalysisPhase::Siphons ? QStringLiteral("сифоны")
+                                                                   : QStringLiteral("ловушки"))
+                              .arg(progress.found)
+                              .arg(progress.explored));
+    else if (phase == AnalysisPhase::LinearPrograms)
         m_status->setText(
             QStringLiteral("Структура: ограниченность и уравнение состояния (GLPK)…"));
-    else if (phase == "behaviour")
+    else if (phase == AnalysisPhase::StructureBehaviour)
         m_status->setText(QStringLiteral("Структура: чем объясняются тупики…"));
     else
         m_status->setText(QStringLiteral("Инварианты…"));

@@ -1,4 +1,4 @@
-#include "petri/core/NetAnalysis.h"
+#include "petri/core/AnalysisNet.h"
 
 #include "petri/core/DescriptionReader.h"
 #include "petri/core/DmManager.h"

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 using petri::AnalysisControl;
@@ -106,16 +107,16 @@ petri::AnalysisRequest mutexRequest()
 class StopAt : public AnalysisControl
 {
 public:
-    explicit StopAt(const char* phase) : m_phase(phase) {}
+    explicit StopAt(std::optional<petri::AnalysisPhase> phase) : m_phase(phase) {}
     const std::atomic<bool>* stopFlag() const override { return &m_stop; }
     void report(const petri::AnalysisProgress& progress) const override
     {
-        if (m_phase && std::string_view(progress.phase) == m_phase)
+        if (m_phase && progress.phase == *m_phase)
             m_stop = true;
     }
 
 private:
-    const char* m_phase;
+    std::optional<petri::AnalysisPhase> m_phase;
     mutable std::atomic<bool> m_stop{false};
 };
 
@@ -123,16 +124,16 @@ private:
 class FailAt : public AnalysisControl
 {
 public:
-    explicit FailAt(const char* phase) : m_phase(phase) {}
+    explicit FailAt(petri::AnalysisPhase phase) : m_phase(phase) {}
     const std::atomic<bool>* stopFlag() const override { return &m_stop; }
     void report(const petri::AnalysisProgress& progress) const override
     {
-        if (std::string_view(progress.phase) == m_phase)
+        if (progress.phase == m_phase)
             throw std::bad_alloc();
     }
 
 private:
-    const char* m_phase;
+    petri::AnalysisPhase m_phase;
     std::atomic<bool> m_stop{false};
 };
 
@@ -227,7 +228,7 @@ private slots:
         QSignalSpy done(&job, &AnalysisJob::finished);
         auto seen = std::make_shared<Seen>();
         job.startWork([seen](const AnalysisControl& control) {
-            control.report({7, 11, 13, "reachability"});
+            control.report({7, 11, 13, petri::AnalysisPhase::Reachability});
             seen->gate.wait();
             return AnalysisOutcome{};
         });
@@ -236,7 +237,7 @@ private slots:
         QCOMPARE(progress.explored, std::uint64_t(7));
         QCOMPARE(progress.found, std::uint64_t(11));
         QCOMPARE(progress.bytes, std::uint64_t(13));
-        QCOMPARE(QByteArray(progress.phase), QByteArray("reachability"));
+        QCOMPARE(progress.phase, petri::AnalysisPhase::Reachability);
         seen->gate.open();
         QVERIFY(done.wait(20000));
         QCOMPARE(progressed.count(), 1); // nothing new, nothing repeated
@@ -249,7 +250,8 @@ private slots:
         QSignalSpy done(&job, &AnalysisJob::finished);
         const auto drawing = [&progressed] {
             for (const QList<QVariant>& signal : progressed)
-                if (QByteArray(signal.at(0).value<petri::AnalysisProgress>().phase) == "drawing")
+                if (signal.at(0).value<petri::AnalysisProgress>().phase ==
+                    petri::AnalysisPhase::Drawing)
                     return true;
             return false;
         };
@@ -297,17 +299,17 @@ private slots:
     // begun drops it, and the report, finished before, stays whole.
     void cancelWhileDrawingDropsTheDrawing_data()
     {
-        QTest::addColumn<QByteArray>("stopAt");
+        QTest::addColumn<bool>("stopWhileDrawing");
         QTest::addColumn<int>("drawing");
-        QTest::newRow("no cancel") << QByteArray() << int(petri::Drawing::Drawn);
-        QTest::newRow("cancel while drawing")
-            << QByteArray("drawing") << int(petri::Drawing::Cancelled);
+        QTest::newRow("no cancel") << false << int(petri::Drawing::Drawn);
+        QTest::newRow("cancel while drawing") << true << int(petri::Drawing::Cancelled);
     }
     void cancelWhileDrawingDropsTheDrawing()
     {
-        QFETCH(QByteArray, stopAt);
+        QFETCH(bool, stopWhileDrawing);
         QFETCH(int, drawing);
-        const StopAt control(stopAt.isEmpty() ? nullptr : stopAt.constData());
+        const StopAt control(stopWhileDrawing ? std::optional(petri::AnalysisPhase::Drawing)
+                                              : std::nullopt);
         const AnalysisOutcome outcome = AnalysisJob::analyse(mutexRequest(), control);
         QCOMPARE(int(outcome.drawing), drawing);
         QVERIFY(outcome.report.reachability.complete());
@@ -326,7 +328,7 @@ private slots:
     // the empty places together.
     void structureExplainsTheDeadlocks()
     {
-        const StopAt control(nullptr);
+        const StopAt control(std::nullopt);
         const AnalysisOutcome outcome = AnalysisJob::analyse(choiceRequest(), control);
         QVERIFY(outcome.structure);
         const petri::StructureReport& s = *outcome.structure;
@@ -353,17 +355,17 @@ private slots:
     // the structure's first answers; the drawing after it is dropped.
     void cancelDuringTheStructure_data()
     {
-        QTest::addColumn<QByteArray>("stopAt");
+        QTest::addColumn<int>("stopAt");
         QTest::addColumn<bool>("siphonsCancelled");
-        QTest::newRow("classes") << QByteArray("classes") << false;
-        QTest::newRow("siphons") << QByteArray("siphons") << true;
-        QTest::newRow("linear programs") << QByteArray("linear") << false;
+        QTest::newRow("classes") << int(petri::AnalysisPhase::StructureClasses) << false;
+        QTest::newRow("siphons") << int(petri::AnalysisPhase::Siphons) << true;
+        QTest::newRow("linear programs") << int(petri::AnalysisPhase::LinearPrograms) << false;
     }
     void cancelDuringTheStructure()
     {
-        QFETCH(QByteArray, stopAt);
+        QFETCH(int, stopAt);
         QFETCH(bool, siphonsCancelled);
-        const StopAt control(stopAt.constData());
+        const StopAt control{petri::AnalysisPhase(stopAt)};
         const AnalysisOutcome outcome = AnalysisJob::analyse(choiceRequest(), control);
         QVERIFY(!outcome.report.cancelled());
         QVERIFY(outcome.report.reachability.complete());
@@ -375,7 +377,7 @@ private slots:
         QVERIFY(!outcome.structure->factsGiven);
         QCOMPARE(int(outcome.drawing), int(petri::Drawing::Cancelled));
         // A cancel before the structure began leaves it out.
-        const StopAt stopped("");
+        const StopAt stopped(petri::AnalysisPhase::Reachability);
         stopped.report({});
         const AnalysisOutcome none = AnalysisJob::analyse(choiceRequest(), stopped);
         QVERIFY(none.report.cancelled());
@@ -386,7 +388,7 @@ private slots:
     // structure says why it is missing.
     void structureOutOfMemoryKeepsTheReport()
     {
-        const FailAt control("siphons");
+        const FailAt control(petri::AnalysisPhase::Siphons);
         const AnalysisOutcome outcome = AnalysisJob::analyse(choiceRequest(), control);
         QVERIFY(outcome.error.empty());
         QCOMPARE(outcome.structureError, std::string("не хватило памяти"));
