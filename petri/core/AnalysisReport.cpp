@@ -166,6 +166,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
                labels.place(std::size_t(r.overflowPlace - 1)) + " больше 2147483647 фишек.\n";
         break;
     case StopReason::Cancelled:
+    case StopReason::Found: // only a search for one marking ends so
         out += "  Построение прервано.\n";
         break;
     case StopReason::TimeLimit:
@@ -278,6 +279,7 @@ const char* undecided(StopReason stop)
     case StopReason::MemoryLimit:
         return "не определено (не хватило памяти)";
     case StopReason::Cancelled:
+    case StopReason::Found:
         return "не определено (прервано)";
     case StopReason::Complete:
         break;
@@ -352,6 +354,7 @@ void writeCoverability(const NetReport& report, std::string& out)
         out += "  Построение остановлено: число фишек превысило бы 2147483647.\n";
         break;
     case StopReason::Cancelled:
+    case StopReason::Found:
         out += "  Построение прервано.\n";
         break;
     case StopReason::TimeLimit:
@@ -483,9 +486,7 @@ std::string formatReportText(const NetReport& report, std::size_t longestSequenc
     return out;
 }
 
-namespace {
-
-const char* stopName(StopReason stop)
+const char* stopReasonName(StopReason stop)
 {
     switch (stop) {
     case StopReason::Complete:
@@ -500,9 +501,13 @@ const char* stopName(StopReason stop)
         return "cancelled";
     case StopReason::TimeLimit:
         return "time-limit";
+    case StopReason::Found:
+        return "found";
     }
     return "";
 }
+
+namespace {
 
 const char* statusName(InvariantStatus status)
 {
@@ -585,7 +590,7 @@ std::string formatReportJson(const NetReport& report)
              ",\"transitionNames\":" + strings(report.transitionNames);
     const ReachabilityReport& r = report.reachability;
     if (r.ran) {
-        s += ",\"reachability\":{\"stop\":\"" + std::string(stopName(r.stop)) + "\"";
+        s += ",\"reachability\":{\"stop\":\"" + std::string(stopReasonName(r.stop)) + "\"";
         s += ",\"complete\":" + boolean(r.complete());
         s += ",\"markings\":" + unsignedNumber(r.markings) +
              ",\"explored\":" + unsignedNumber(r.explored) + ",\"arcs\":" + unsignedNumber(r.arcs) +
@@ -603,7 +608,7 @@ std::string formatReportJson(const NetReport& report)
                  ",\"place\":" + number(r.overflowPlace) +
                  ",\"marking\":" + array(r.overflowMarking) + "}";
         if (r.complete())
-            s += ",\"componentsStop\":\"" + std::string(stopName(r.componentsStop)) + "\"";
+            s += ",\"componentsStop\":\"" + std::string(stopReasonName(r.componentsStop)) + "\"";
         s += ",\"componentsKnown\":" + boolean(r.componentsKnown);
         if (r.componentsKnown) {
             s += ",\"components\":" + unsignedNumber(r.components) +
@@ -622,7 +627,7 @@ std::string formatReportJson(const NetReport& report)
         s += ",\"coverability\":{\"inhibitors\":" + boolean(c.inhibitors) +
              ",\"byInvariants\":" + boolean(c.byInvariants);
         if (!c.inhibitors)
-            s += ",\"complete\":" + boolean(c.complete) + ",\"stop\":\"" + stopName(c.stop) +
+            s += ",\"complete\":" + boolean(c.complete) + ",\"stop\":\"" + stopReasonName(c.stop) +
                  "\",\"nodes\":" + unsignedNumber(c.nodes) +
                  ",\"unbounded\":" + flags(c.unbounded) + ",\"bounds\":" + array(c.bounds) +
                  ",\"memoryRefused\":" + boolean(c.memoryRefused);

@@ -33,6 +33,7 @@ enum class StopReason
     TokenOverflow, // a firing would pass 2^31 - 1 tokens in a place
     Cancelled,
     TimeLimit, // the settable time (the coverability tree)
+    Found,     // a search for some marking found it (answerQuestions)
 };
 
 enum class AnalysisPhase
@@ -86,13 +87,14 @@ struct ReachabilityReport
 {
     bool ran = false;
     StopReason stop = StopReason::Complete;
-    std::uint64_t markings = 0;                    // stored (a lower bound unless complete)
-    std::uint64_t explored = 0;                    // of which the successors are known
-    std::uint64_t arcs = 0;                        // firings from the explored markings
-    std::uint64_t deadlocks = 0;                   // among the explored markings
-    std::vector<Deadlock> deadlockExamples;        // the first ones, shortest sequences
-    std::vector<std::int32_t> lowest, highest;     // per place over the stored markings
-    std::vector<char> enabledSomewhere;            // per transition: open in a stored marking
+    std::uint64_t markings = 0;                // stored (a lower bound unless complete)
+    std::uint64_t explored = 0;                // of which the successors are known
+    std::uint64_t arcs = 0;                    // firings from the explored markings
+    std::uint64_t deadlocks = 0;               // among the explored markings
+    std::vector<Deadlock> deadlockExamples;    // the first ones, shortest sequences
+    std::vector<std::int32_t> lowest, highest; // per place over the stored markings
+    std::vector<char> enabledSomewhere;        // per transition: open in a stored marking
+    std::int64_t largestSum = 0; // the most tokens of one explored marking, all places together
     std::uint64_t stateLimit = 0, memoryLimit = 0; // the limits it ran under
     std::uint64_t bytesPerMarking = 0;             // the packed marking
     std::uint64_t peakBytes = 0;                   // the most it held at once
@@ -237,6 +239,8 @@ NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& st
 // "… 8 999 990 срабатываний …": a window need not hold megabytes of them.
 std::string formatReportText(const NetReport& report,
                              std::size_t longestSequence = std::size_t(-1));
+// The stop's name in JSON: "complete", "state-limit", …
+const char* stopReasonName(StopReason stop);
 // One JSON object; field names in English.
 std::string formatReportJson(const NetReport& report);
 
