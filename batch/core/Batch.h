@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -96,6 +97,24 @@ struct LoadedNet
 };
 bool isPnmlFileName(std::string_view path);
 LoadedNet loadNetFile(const std::string& path);
+
+// "--name N" or "--name=N" at args[k]: a whole decimal number from minimum
+// up; k moves past a separate value.
+struct CountOption
+{
+    bool given = false;   // args[k] is this option
+    bool missing = false; // with no value after it
+    std::string text;     // the value as written
+    std::optional<std::int32_t> value;
+};
+CountOption readCountOption(const std::vector<std::string>& args, std::size_t& k,
+                            const std::string& name, std::int32_t minimum);
+// The usage error of a count option that was not a count.
+int badCount(Io& io, const CountOption& count, const std::string& name, const std::string& what,
+             std::int32_t minimum);
+
+// korvala-batch query (Query.cpp).
+int query(const std::vector<std::string>& args, Io& io);
 
 // Reports a usage error on err and gives WrongUsage.
 int usageError(Io& io, const std::string& message);
