@@ -3,6 +3,7 @@
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
+#include "petri/FindMarkingTab.h"
 #include "petri/NetPanel.h"
 #include "petri/StructureTab.h"
 #include "petri/core/ReportKind.h"
@@ -75,6 +76,7 @@ AnalysisWindow::AnalysisWindow(NetPanel& panel, AnalysedFile file, QWidget* owne
                                            "перенести.");
         m_goTo->setToolTip(why);
         m_goToChosen->setToolTip(why);
+        m_findTab->findChild<QPushButton*>("GoToFoundMarking")->setToolTip(why);
     }
     connect(&m_job, &AnalysisJob::progressed, this, &AnalysisWindow::showProgress);
     connect(&m_job, &AnalysisJob::finished, this, &AnalysisWindow::showOutcome);
@@ -102,13 +104,17 @@ void AnalysisWindow::goTo(const std::vector<std::int32_t>& marking)
 void AnalysisWindow::closeEvent(QCloseEvent* event)
 {
     cancel();
+    if (m_findTab)
+        m_findTab->cancel();
     QWidget::closeEvent(event);
 }
 
 void AnalysisWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (isWorking())
+        if (m_findTab && m_findTab->isWorking())
+            m_findTab->cancel();
+        else if (isWorking())
             cancel();
         else
             close();
@@ -167,6 +173,7 @@ void AnalysisWindow::createControls()
         platform::bindCommand(m_structure->goToButton(), &QPushButton::clicked, this,
                               &AnalysisWindow::GoToCheckedClick);
         m_graphPage = createGraphTab();
+        m_tabs->addTab(createFindTab(), QStringLiteral("Найти разметку"));
         layout->addWidget(m_tabs, 1);
     } else {
         layout->addWidget(m_text, 1);
@@ -225,6 +232,34 @@ QWidget* AnalysisWindow::createReportTab()
     platform::bindCommand(m_goTo, &QPushButton::clicked, this, &AnalysisWindow::GoToClick);
     connect(m_deadlocks, &QListWidget::currentRowChanged, this, &AnalysisWindow::updateGoTo);
     return page;
+}
+
+QWidget* AnalysisWindow::createFindTab()
+{
+    FindMarkingTab::Source source;
+    // The same net and start as the report's: the file's, or the panel's
+    // with the start chosen above.
+    source.request = [this]() -> std::optional<AnalysisRequest> {
+        AnalysisRequest request;
+        if (m_file) {
+            request.net = m_file->net;
+            request.start = m_file->net.marks;
+            return request;
+        }
+        const DmManager* net = m_panel.net();
+        if (!net)
+            return std::nullopt;
+        request.net = AnalysisNet::fromModel(*net);
+        if (m_startChoice->currentIndex() == 0)
+            request.start = m_panel.initialMarks();
+        else
+            request.start = request.net.marks;
+        return request;
+    };
+    source.canGoTo = [this] { return m_file ? bool(m_file->goTo) : m_panel.net() != nullptr; };
+    source.goTo = [this](const std::vector<std::int32_t>& marking) { goTo(marking); };
+    m_findTab = new FindMarkingTab(std::move(source), this);
+    return m_findTab;
 }
 
 QWidget* AnalysisWindow::createGraphTab()
@@ -436,7 +471,8 @@ void AnalysisWindow::showGraph()
     m_graphView->setDrawing(drawn ? drawn->scene() : layout::Scene{}, true);
     const int tab = m_tabs->indexOf(m_graphPage);
     if (drawn && tab < 0)
-        m_tabs->addTab(m_graphPage, QStringLiteral("Граф достижимости"));
+        m_tabs->insertTab(m_tabs->indexOf(m_findTab), m_graphPage,
+                          QStringLiteral("Граф достижимости"));
     else if (!drawn && tab >= 0)
         m_tabs->removeTab(tab);
     const QString note = graphNote();
@@ -527,6 +563,8 @@ void AnalysisWindow::followNet()
     // Another net, or none: what is shown, or still being found, belongs to
     // the one analysed, and the window says so at once.
     m_sameNet = false;
+    if (m_findTab)
+        m_findTab->netChanged();
     if (isWorking()) {
         m_job.cancel();
         m_status->setText(

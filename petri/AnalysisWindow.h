@@ -38,6 +38,7 @@ class SceneView;
 
 namespace petri {
 
+class FindMarkingTab;
 class NetPanel;
 class StructureTab;
 
@@ -82,6 +83,8 @@ public:
     const ReachabilityGraph* graph() const;
     QTabWidget* tabs() const { return m_tabs; }
     StructureTab* structureTab() const { return m_structure; }
+    // "Найти разметку"; null in the invariants' window.
+    FindMarkingTab* findTab() const { return m_findTab; }
     layout::SceneView* graphView() const { return m_graphView; }
     // A click on a marking's node, or Enter on it: offers to go there.
     void chooseMarking(int node);
@@ -109,6 +112,7 @@ private:
     void createControls();
     QWidget* createReportTab();
     QWidget* createGraphTab();
+    QWidget* createFindTab();
     void followNet();
     void showProgress(const AnalysisProgress& progress);
     void showOutcome(std::shared_ptr<const AnalysisOutcome> outcome);
@@ -140,6 +144,7 @@ private:
     QListWidget* m_deadlocks = nullptr;
     QPushButton* m_goTo = nullptr;
     QPushButton* m_save = nullptr;
+    FindMarkingTab* m_findTab = nullptr;
 
     AnalysisJob m_job;
     bool m_sameNet = false; // the net analysed is still the panel's net
