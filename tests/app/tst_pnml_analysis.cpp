@@ -7,6 +7,7 @@
 #include "app/PnmlCommands.h"
 #include "app/TFormP.h"
 #include "petri/AnalysisWindow.h"
+#include "petri/FindMarkingTab.h"
 #include "petri/NetPanel.h"
 #include "platform/FileDialog.h"
 #include "platform/Memo.h"
@@ -165,6 +166,31 @@ private slots:
         QCOMPARE(shownMarks(), (std::vector<std::int32_t>{0, 1}));
     }
 
+    // "Найти разметку" reads the file's names and brings its marking into the editor too.
+    void aMarkingFoundInTheFileGoesThere()
+    {
+        QVERIFY(writeFile(path("step.pnml"), oneStep));
+        petri::AnalysisWindow* w = analyse(path("step.pnml"));
+        QVERIFY(w != nullptr);
+        petri::FindMarkingTab* find = w->findTab();
+        QVERIFY(find != nullptr);
+        find->setCondition(QStringLiteral("done = 1 and not fireable(go)"));
+        QSignalSpy done(find, &petri::FindMarkingTab::finished);
+        find->find();
+        QVERIFY(done.wait(20000));
+        QVERIFY2(find->answerText().contains(
+                     QStringLiteral("Да: выполняется в разметке (done = 1) после срабатываний "
+                                    "переходов go (кратчайшая последовательность, 1 "
+                                    "срабатывание).")),
+                 qPrintable(find->answerText()));
+        auto* goTo = find->findChild<QPushButton*>("GoToFoundMarking");
+        QVERIFY(goTo->isEnabled());
+        MessageBox::setNextAnswer(BoxAnswer::No);
+        goTo->click();
+        QVERIFY(editorText().startsWith(QStringLiteral("Импорт из PNML: step.pnml")));
+        QCOMPARE(shownMarks(), (std::vector<std::int32_t>{0, 1}));
+    }
+
     void aNetTooLargeForADescriptionCannotGoThere()
     {
         QVERIFY(writeFile(path("chain.pnml"), chain(600)));
@@ -178,6 +204,8 @@ private slots:
         auto* goTo = w->findChild<QPushButton*>("GoToMarking");
         QVERIFY(!goTo->isEnabled());
         QVERIFY(goTo->toolTip().contains(QStringLiteral("Описание не вмещает эту сеть")));
+        auto* goToFound = w->findTab()->findChild<QPushButton*>("GoToFoundMarking");
+        QVERIFY(goToFound->toolTip().contains(QStringLiteral("Описание не вмещает эту сеть")));
     }
 
     void aFileThatIsNoModelSaysWhy()
