@@ -52,7 +52,8 @@ const QByteArray oneStep =
          "<transition id=\"t\"><name><text>go</text></name></transition>"
          "<arc id=\"a1\" source=\"r\" target=\"t\"/><arc id=\"a2\" source=\"t\" target=\"d\"/>");
 
-// A token walks along a chain of n places: more places than a description holds.
+// A token walks along a chain of n places: from some 30 places on, more than a
+// description's 512 bytes can hold.
 QByteArray chain(int n)
 {
     QByteArray objects = "<place id=\"c0\"><initialMarking><text>1</text></initialMarking></place>";
@@ -193,14 +194,14 @@ private slots:
 
     void aNetTooLargeForADescriptionCannotGoThere()
     {
-        QVERIFY(writeFile(path("chain.pnml"), chain(600)));
+        QVERIFY(writeFile(path("chain.pnml"), chain(150)));
         petri::AnalysisWindow* w = analyse(path("chain.pnml"));
         QVERIFY(w != nullptr);
         const QString text = w->reportText();
-        QVERIFY2(text.contains(QStringLiteral("Сеть: 600 позиций, 599 переходов")),
+        QVERIFY2(text.contains(QStringLiteral("Сеть: 150 позиций, 149 переходов")),
                  qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Достижимых разметок: 600")));
-        QVERIFY(text.contains(QStringLiteral("(c599 = 1) — после срабатываний переходов s0, s1")));
+        QVERIFY(text.contains(QStringLiteral("Достижимых разметок: 150")));
+        QVERIFY(text.contains(QStringLiteral("(c149 = 1) — после срабатываний переходов s0, s1")));
         auto* goTo = w->findChild<QPushButton*>("GoToMarking");
         QVERIFY(!goTo->isEnabled());
         QVERIFY(goTo->toolTip().contains(QStringLiteral("Описание не вмещает эту сеть")));
