@@ -59,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzing::require(p >= 0 && p < 5, "a place the net does not have");
     constexpr std::int32_t low = std::numeric_limits<std::int32_t>::min(),
                            high = std::numeric_limits<std::int32_t>::max();
-    const std::int32_t markings[][5] = {
-        {0, 0, 0, 0, 0}, {high, high, high, high, high}, {low, low, low, low, low},
-        {1, 2, 3, 4, 5}, {high, low, 0, high, low}};
+    const std::int32_t markings[][5] = {{0, 0, 0, 0, 0},
+                                        {high, high, high, high, high},
+                                        {low, low, low, low, low},
+                                        {1, 2, 3, 4, 5},
+                                        {high, low, 0, high, low}};
     for (const auto& marking : markings)
         for (const bool open : {false, true})
             petri::query::holds(parsed.condition, Net{{open, !open, open}}, marking);
