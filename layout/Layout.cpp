@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace layout {
 
@@ -192,15 +192,36 @@ Point routeMiddle(const EdgeRoute& route)
 void separateTwins(const Graph& graph, Result& result)
 {
     constexpr double Apart = 9;
-    std::map<std::pair<int, int>, std::vector<std::size_t>> pairs;
+    // Edges by their unordered pair of ends, sorted so that each pair's
+    // edges stand together, in edge order.
+    struct Twin
+    {
+        int low, high;
+        std::size_t edge;
+        bool operator<(const Twin& o) const
+        {
+            return std::tie(low, high, edge) < std::tie(o.low, o.high, o.edge);
+        }
+    };
+    std::vector<Twin> twins;
     for (std::size_t k = 0; k < graph.edges.size(); ++k) {
         const Edge& e = graph.edges[k];
         if (e.from != e.to && result.edges[k].points.size() >= 4)
-            pairs[{std::min(e.from, e.to), std::max(e.from, e.to)}].push_back(k);
+            twins.push_back({std::min(e.from, e.to), std::max(e.from, e.to), k});
     }
-    for (const auto& [ends, group] : pairs) {
-        if (group.size() < 2)
+    std::sort(twins.begin(), twins.end());
+    std::vector<std::size_t> group;
+    for (std::size_t first = 0, last; first < twins.size(); first = last) {
+        for (last = first + 1; last < twins.size() && twins[last].low == twins[first].low &&
+                               twins[last].high == twins[first].high;
+             ++last) {
+        }
+        if (last - first < 2)
             continue;
+        group.clear();
+        for (std::size_t k = first; k < last; ++k)
+            group.push_back(twins[k].edge);
+        const std::pair<int, int> ends{twins[first].low, twins[first].high};
         double closest = 1e300;
         for (std::size_t i = 0; i < group.size(); ++i)
             for (std::size_t j = i + 1; j < group.size(); ++j) {
@@ -581,6 +602,22 @@ std::size_t crossings(const Result& r)
     return count;
 }
 
+// Whether a drawing with few crossings can exist at all: a graph that can be
+// drawn without any has at most 3n - 6 joined pairs of its n nodes. Past
+// that (a net whose every transition touches every place) every drawing is
+// a tangle, and a second layout to look for a better one is time lost.
+bool couldBeUntangled(const Graph& graph)
+{
+    std::vector<std::pair<int, int>> pairs;
+    pairs.reserve(graph.edges.size());
+    for (const Edge& e : graph.edges)
+        if (e.from != e.to)
+            pairs.emplace_back(std::min(e.from, e.to), std::max(e.from, e.to));
+    std::sort(pairs.begin(), pairs.end());
+    const std::size_t joined = std::size_t(std::unique(pairs.begin(), pairs.end()) - pairs.begin());
+    return joined + 6 <= 3 * graph.nodes.size();
+}
+
 } // namespace
 
 std::stop_token withoutWaiting()
@@ -636,7 +673,7 @@ Result computeLayout(const Graph& graph, std::string_view engine, std::stop_toke
         return result;
     // Many lines that close cycles make a layered drawing a tangle; a spring
     // drawing then shows the graph's own shape (a lattice, a ring).
-    if (graph.edges.size() >= TangleFrom) {
+    if (graph.edges.size() >= TangleFrom && couldBeUntangled(graph)) {
         Result spring = runGraphviz(gvc, graph, "neato");
         if (spring.ok && 2 * crossings(spring) < crossings(result))
             result = std::move(spring);

@@ -1,7 +1,9 @@
 #include "petri/scheme/NetScheme.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 namespace petri {
 
@@ -17,6 +19,13 @@ std::string prefixed(const char* prefix, std::int64_t number)
     std::string text(prefix);
     text += std::to_string(number);
     return text;
+}
+
+void appendNumber(std::string& text, std::int64_t number)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    text.append(digits, end);
 }
 
 std::string placeName(int p)
@@ -68,12 +77,13 @@ NetScheme::NetScheme(const DmManager& net) : NetScheme(net, Unplaced{})
 
 void NetScheme::describe(const DmManager& net)
 {
+    m_scene.nodes.reserve(std::size_t(m_places) + std::size_t(m_transitions));
     for (int p = 0; p < m_places; ++p) {
         layout::SceneNode node;
         node.index = p;
         node.width = node.height = PlaceSize;
         node.label = placeName(p);
-        m_scene.nodes.push_back(node);
+        m_scene.nodes.push_back(std::move(node));
     }
     for (int t = 0; t < m_transitions; ++t) {
         layout::SceneNode node;
@@ -83,7 +93,7 @@ void NetScheme::describe(const DmManager& net)
         node.style.shape = layout::Shape::Bar;
         node.label = std::to_string(t + 1);
         node.focusable = true;
-        m_scene.nodes.push_back(node);
+        m_scene.nodes.push_back(std::move(node));
     }
     if (m_places == 0 && m_transitions == 0)
         m_scene.placeholder = "Сеть пуста: в ней нет ни позиций, ни переходов";
@@ -195,8 +205,13 @@ void NetScheme::follow(const DmManager& net)
             if (node.shortText == node.text)
                 node.shortText.clear();
         }
-        node.accessibleName =
-            "Позиция " + placeName(p) + std::string(", фишек: ").append(std::to_string(tokens));
+        // Written in place: follow() runs after every firing, and a name
+        // keeps its room from one firing to the next.
+        std::string& name = node.accessibleName;
+        name.assign("Позиция P");
+        appendNumber(name, p + 1);
+        name += ", фишек: ";
+        appendNumber(name, tokens);
     }
     for (int t = 0; t < m_transitions; ++t) {
         layout::SceneNode& node = m_scene.nodes[std::size_t(transitionNode(t))];
@@ -204,10 +219,12 @@ void NetScheme::follow(const DmManager& net)
         node.style.fill = open ? layout::Fill::Green : layout::Fill::Dark;
         node.style.emphasis = open;
         node.clickable = open;
-        node.accessibleName =
-            std::string("Переход ").append(std::to_string(t + 1)) +
-            (open ? ", открыт" : ", закрыт") +
-            std::string(", срабатываний: ").append(std::to_string(net.RunCounts[std::size_t(t)]));
+        std::string& name = node.accessibleName;
+        name.assign("Переход ");
+        appendNumber(name, t + 1);
+        name += open ? ", открыт" : ", закрыт";
+        name += ", срабатываний: ";
+        appendNumber(name, net.RunCounts[std::size_t(t)]);
     }
 }
 
