@@ -6,31 +6,13 @@
 #include "app/Descriptions.h"
 #include "app/TFormP.h"
 #include "petri/NetPanel.h"
+#include "petri/core/DescriptionLoad.h"
 #include "platform/Application.h"
+#include "platform/Files.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
-#include "platform/core/Error.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace app {
-
-namespace {
-
-std::string shownName(const QString& fileName)
-{
-    return QDir::toNativeSeparators(fileName).toStdString();
-}
-
-[[noreturn]] void cannotCreate(const QString& fileName)
-{
-    throw platform::Error("Cannot create file " + shownName(fileName));
-}
-
-} // namespace
 
 void TFormP::FileNewClick(QObject*)
 {
@@ -92,25 +74,13 @@ void TFormP::openAtStart(const QString& fileName)
 void TFormP::LoadDescription(const QString& FileName)
 {
     // Read only: a description that may not be written is still read.
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::Error("Cannot open file " + shownName(FileName));
-
+    const QByteArray bytes = platform::readUserFile(FileName, petri::DescriptionLimit);
     petri::DescriptionBuffer& buffer = m_panel->descriptionBuffer();
-    buffer.clear();
-    if (file.size() > qint64(petri::DescriptionLimit)) {
-        platform::MessageBox::show(
-            this,
-            QStringLiteral("Размер файла описания превышает допустимый размер - %1")
-                .arg(petri::DescriptionLimit),
-            QStringLiteral("Ошибка"), platform::BoxIcon::Warning);
+    if (petri::fillDescriptionBuffer(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                     buffer) == petri::LoadStop::TooLarge) {
+        platform::MessageBox::show(this, QString::fromStdString(petri::fileTooLargeText()),
+                                   QStringLiteral("Ошибка"), platform::BoxIcon::Warning);
         return;
-    }
-    // Never more than the buffer holds, even from a file that grows as it is read.
-    // A short read passes; a failed one is no file at all, and the editor keeps its text.
-    if (file.read(buffer.data(), qint64(petri::DescriptionLimit)) < 0) {
-        buffer.clear();
-        throw platform::Error("Cannot open file " + shownName(FileName));
     }
     Memo1->setTextBytes(QByteArray(buffer.data()));
 }
@@ -128,33 +98,7 @@ bool TFormP::saveDescription()
 {
     if (!platform::mayStoreText(this, *Memo1) || !Save1.execute(this))
         return false;
-    const QString fileName = Save1.fileName();
-    const QFileInfo info(fileName);
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
-        cannotCreate(fileName);
-
-    const QByteArray bytes = Memo1->textBytes();
-    // A folder the user may not write takes no temporary file beside a file
-    // the user may: that file is replaced in place, as Qt's direct-write
-    // fallback would (which only knows the plain permission refusal).
-    // The folder that counts is the one of the file a link leads to.
-    if (info.exists() &&
-        !QFileInfo(QFileInfo(info.canonicalFilePath()).absolutePath()).isWritable()) {
-        QFile direct(fileName);
-        if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            direct.write(bytes) != bytes.size() || !direct.flush())
-            cannotCreate(fileName);
-        return true;
-    }
-
-    // Elsewhere the old file is replaced only once the new text has been written whole.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotCreate(fileName);
-    // flush() first: a write that failed in the buffer (a full disk) would
-    // otherwise still let commit() replace the old file.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        cannotCreate(fileName);
+    platform::saveFile(Save1.fileName(), Memo1->textBytes());
     return true;
 }
 

@@ -6,16 +6,13 @@
 #include "petri/core/Pnml.h"
 #include "platform/Application.h"
 #include "platform/FileDialog.h"
+#include "platform/Files.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
-#include "platform/core/Error.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -28,11 +25,6 @@ std::vector<platform::FileFilter> pnmlFilters()
     return {{QStringLiteral("Сети PNML"), QStringLiteral("*.pnml")},
             {QStringLiteral("Файлы XML"), QStringLiteral("*.xml")},
             {QStringLiteral("Все файлы"), QStringLiteral("*.*")}};
-}
-
-std::string shownName(const QString& fileName)
-{
-    return QDir::toNativeSeparators(fileName).toStdString();
 }
 
 // The dialogs live as long as the window, so each remembers its last file.
@@ -114,11 +106,7 @@ void PnmlCommands::exportNet()
         warn(written.error, PnmlExportCaption);
         return;
     }
-    QSaveFile file(fileName);
-    const auto size = static_cast<qint64>(written.xml.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(written.xml.data(), size) != size ||
-        !file.flush() || !file.commit())
-        throw platform::Error("Cannot create file " + shownName(fileName));
+    platform::saveFile(fileName, QByteArray::fromStdString(written.xml));
 }
 
 void PnmlCommands::importNet()
@@ -126,11 +114,8 @@ void PnmlCommands::importNet()
     if (!m_importDialog.execute(&m_window))
         return;
     const QString fileName = m_importDialog.fileName();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::Error("Cannot open file " + shownName(fileName));
     // One byte past the limit is enough for the reader to say the file is too large.
-    const QByteArray bytes = file.read(qint64(petri::PnmlSizeLimit) + 1);
+    const QByteArray bytes = platform::readUserFile(fileName, petri::PnmlSizeLimit);
     const petri::PnmlReadResult read =
         petri::readPnml(std::string_view(bytes.constData(), std::size_t(bytes.size())),
                         QFileInfo(fileName).fileName().toStdString());

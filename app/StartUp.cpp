@@ -3,9 +3,10 @@
 #include "app/TFormP.h"
 #include "graphs/TForm1.h"
 #include "platform/Application.h"
+#include "platform/Files.h"
+#include "platform/core/Error.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
@@ -23,9 +24,12 @@ void reportReady(const TFormP& mainWindow)
     if (path.isEmpty())
         return;
     QTimer::singleShot(0, &mainWindow, [path, &mainWindow] {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(mainWindow.windowTitle().toUtf8() + '\n');
+        // Written whole or not at all, so a script never reads half a title;
+        // should it fail there is nobody to tell but the waiting script.
+        try {
+            platform::saveFile(path, mainWindow.windowTitle().toUtf8() + '\n');
+        } catch (const platform::Error&) {
+        }
     });
 }
 

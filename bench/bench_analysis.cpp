@@ -6,6 +6,7 @@
 #include "petri/core/DescriptionReader.h"
 #include "petri/core/DmManager.h"
 #include "petri/core/NetAnalysis.h"
+#include "tests/support/Nets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,36 +95,8 @@ void operator delete(void* p, std::size_t, std::align_val_t align) noexcept
 
 namespace {
 
-std::string describe(int places, const std::vector<std::vector<int>>& in,
-                     const std::vector<std::vector<int>>& out, const std::vector<int>& marks)
-{
-    auto list = [](const std::vector<int>& v) {
-        std::string s;
-        for (int x : v)
-            s += std::to_string(x) + ",";
-        s.pop_back();
-        return s;
-    };
-    std::vector<int> inFlat, outFlat;
-    for (const auto& row : in)
-        inFlat.insert(inFlat.end(), row.begin(), row.end());
-    for (const auto& row : out)
-        outFlat.insert(outFlat.end(), row.begin(), row.end());
-    return "Pos " + std::to_string(places) + ",Per " + std::to_string(in.size()) + ",In{" +
-           list(inFlat) + "},Out{" + list(outFlat) + "},Marks{" + list(marks) + "}";
-}
-
-std::string ring(int n, int k)
-{
-    std::vector<std::vector<int>> in(std::size_t(n), std::vector<int>(std::size_t(n), 0)), out = in;
-    std::vector<int> marks(std::size_t(n), 0);
-    for (int i = 0; i < n; ++i) {
-        in[std::size_t(i)][std::size_t(i)] = 1;
-        out[std::size_t(i)][std::size_t((i + 1) % n)] = 1;
-    }
-    marks[0] = k;
-    return describe(n, in, out, marks);
-}
+using testing_support::describe;
+using testing_support::ring;
 
 // Producers and consumers in the same places, a buffer of `size` slots.
 std::string producerConsumer(int workers, int size)

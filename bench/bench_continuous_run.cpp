@@ -11,7 +11,10 @@
 //     plot of the marking, and how often that one was repainted.
 //   - how long an Escape pressed during the "Задержка" pause takes to end the
 //     run (median, 99th percentile).
-// Prints a table of "metric <tab> value <tab> unit".
+// Prints a table of "metric <tab> value <tab> unit". The window system sends
+// a key to the active window, so the main window is made active before each
+// series of Escapes; a run that an Escape has not ended after EscapeLimitMs
+// is stopped, and the series gives up with a row that says so.
 
 #include "app/Descriptions.h"
 #include "app/TFormP.h"
@@ -24,6 +27,7 @@
 #include "platform/StringGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTabWidget>
@@ -51,6 +55,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int EscapeLimitMs = 5000;
 
 QString neverEndingSample()
 {
@@ -149,6 +155,68 @@ private:
 #endif
 };
 
+// Makes the main window the active one, its editor focused, as a click on it
+// would; false when the window system has not done so within two seconds.
+bool activate(app::TFormP& window)
+{
+    window.raise();
+    window.activateWindow();
+    window.editor()->setFocus();
+    QElapsedTimer waited;
+    waited.start();
+    while (QApplication::activeWindow() != &window && waited.elapsed() < 2000) {
+        platform::Application::processMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return QApplication::activeWindow() == &window;
+}
+
+// Runs F9 until it ends, or stops it after EscapeLimitMs: false then.
+bool runUntilStopped(QAction* start, petri::NetPanel& panel)
+{
+    bool stopped = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&] {
+        stopped = true;
+        panel.requestStop();
+    });
+    limit.start(EscapeLimitMs);
+    start->trigger();
+    return !stopped;
+}
+
+// One Escape pressed `delayMs` after F9 starts; the milliseconds from the
+// press to the end of the run, or a negative number when the run had to be
+// stopped.
+double escapeLatency(EscapeKey& escape, QAction* start, petri::NetPanel& panel, int delayMs)
+{
+    std::atomic<long long> sentAt{0};
+    std::unique_ptr<QThread> presser(QThread::create([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        sentAt = Clock::now().time_since_epoch().count();
+        escape.press();
+    }));
+    presser->start();
+    const bool ended = runUntilStopped(start, panel);
+    const auto at = Clock::now();
+    presser->wait();
+    if (!ended)
+        return -1;
+    return std::chrono::duration<double, std::milli>(at.time_since_epoch() -
+                                                     Clock::duration(sentAt.load()))
+        .count();
+}
+
+void reportGivingUp(const char* series, bool active)
+{
+    std::printf("%s\tgave up\tno Escape ended the run within %d ms%s\n", series, EscapeLimitMs,
+                active ? "" : " (the main window could not be made active)");
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: Esc не остановил запуск за %d мс, замер прерван\n", series,
+                 EscapeLimitMs);
+}
+
 // Records when the marks grid is painted.
 class PaintClock : public QObject
 {
@@ -213,23 +281,19 @@ int main(int argc, char** argv)
     std::vector<double> latencies;
     double longestWithoutPaint = 0;
     std::mt19937 random(12345);
+    const bool active = activate(window);
+    bool escapeGaveUp = false;
     for (int trial = 0; trial < 200; ++trial) {
         const int delayMs = 30 + int(random() % 70);
-        std::atomic<long long> sentAt{0};
         paintClock.paints.clear();
-        std::unique_ptr<QThread> presser(QThread::create([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            sentAt = Clock::now().time_since_epoch().count();
-            escape.press();
-        }));
-        presser->start();
         const auto began = Clock::now();
-        start->trigger();
+        const double latency = escapeLatency(escape, start, panel, delayMs);
         const auto ended = Clock::now();
-        presser->wait();
-        latencies.push_back(std::chrono::duration<double, std::milli>(
-                                ended.time_since_epoch() - Clock::duration(sentAt.load()))
-                                .count());
+        if (latency < 0) {
+            escapeGaveUp = true;
+            break;
+        }
+        latencies.push_back(latency);
         Clock::time_point previous = began;
         for (const Clock::time_point paint : paintClock.paints) {
             if (paint > ended)
@@ -283,24 +347,20 @@ int main(int argc, char** argv)
         plotted = runWithDrawing(QStringLiteral("MarkingPlot"), 1);
     }
     // Escape during the pause of a paused run: the press comes at a random
-    // moment of the first sweep's 500 ms pause.
+    // moment of the first sweep's 500 ms pause. "Схема сети", opened last,
+    // has the keyboard now.
     std::vector<double> pausedLatencies;
+    const bool pausedActive = activate(window);
+    bool pausedGaveUp = false;
     hold->setChecked(true);
     for (int trial = 0; trial < 60; ++trial) {
         const int delayMs = 20 + int(random() % 440);
-        std::atomic<long long> sentAt{0};
-        std::unique_ptr<QThread> presser(QThread::create([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            sentAt = Clock::now().time_since_epoch().count();
-            escape.press();
-        }));
-        presser->start();
-        start->trigger();
-        const auto ended = Clock::now();
-        presser->wait();
-        pausedLatencies.push_back(std::chrono::duration<double, std::milli>(
-                                      ended.time_since_epoch() - Clock::duration(sentAt.load()))
-                                      .count());
+        const double latency = escapeLatency(escape, start, panel, delayMs);
+        if (latency < 0) {
+            pausedGaveUp = true;
+            break;
+        }
+        pausedLatencies.push_back(latency);
     }
     hold->setChecked(false);
 
@@ -311,9 +371,13 @@ int main(int argc, char** argv)
     std::printf("model_sweeps\t%.0f\tsweeps/s\n", model);
     std::printf("f9_sweeps\t%.0f\tsweeps/s\n", run);
     std::printf("f9_to_model\t%.3f\tratio (target >= 0.5)\n", run / model);
-    std::printf("escape_latency_p50\t%.2f\tms (%s)\n", median(latencies), escape.how());
-    std::printf("escape_latency_p99\t%.2f\tms (target <= 20)\n", percentile(latencies, 0.99));
-    std::printf("grid_longest_without_paint\t%.2f\tms (target <= 50)\n", longestWithoutPaint);
+    if (escapeGaveUp) {
+        reportGivingUp("escape_latency", active);
+    } else {
+        std::printf("escape_latency_p50\t%.2f\tms (%s)\n", median(latencies), escape.how());
+        std::printf("escape_latency_p99\t%.2f\tms (target <= 20)\n", percentile(latencies, 0.99));
+        std::printf("grid_longest_without_paint\t%.2f\tms (target <= 50)\n", longestWithoutPaint);
+    }
     for (const auto& [name, rates] :
          {std::pair{"drawing_open", &drawn}, std::pair{"plot_open", &plotted}}) {
         if (rates->run.empty())
@@ -323,9 +387,13 @@ int main(int argc, char** argv)
                     median(rates->run) / median(rates->model));
         std::printf("%s_paints_per_run\t%d\tpaints in %.0f s\n", name, rates->paints, seconds);
     }
-    std::printf("paused_escape_latency_p50\t%.2f\tms (%s)\n", median(pausedLatencies),
-                escape.how());
-    std::printf("paused_escape_latency_p99\t%.2f\tms (target < 50)\n",
-                percentile(pausedLatencies, 0.99));
+    if (pausedGaveUp) {
+        reportGivingUp("paused_escape_latency", pausedActive);
+    } else {
+        std::printf("paused_escape_latency_p50\t%.2f\tms (%s)\n", median(pausedLatencies),
+                    escape.how());
+        std::printf("paused_escape_latency_p99\t%.2f\tms (target < 50)\n",
+                    percentile(pausedLatencies, 0.99));
+    }
     return 0;
 }

@@ -35,9 +35,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Plugins and data loaded at run time: the SVG icon engine, the Russian texts of
 # the standard buttons and dialogs, the window font. xdg-open shows the help page;
 # a sans-serif desktop font keeps menus and dialogs readable on bare systems.
-# libxml2 reads PNML files, in the window and in korvala-batch; libgvc lays out the drawings.
+# libxml2 reads PNML files, in the window and in korvala-batch; libgvc lays out the drawings;
+# GLPK solves the linear programs of the structure analyses.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6svg6, libgvc6, qt6-translations-l10n, fonts-liberation2, libxml2")
+    "libqt6svg6, libgvc6, qt6-translations-l10n, fonts-liberation2, libxml2, libglpk40")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "www-browser")
 

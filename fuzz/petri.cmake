@@ -16,3 +16,16 @@ korvala_fuzzer(fuzz_analysis
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_analysis.cpp
     LIBS korvala_petri_core
     ARGS -max_len=128 -rss_limit_mb=1024)
+
+# The shortest description against every text the reader accepts.
+korvala_fuzzer(fuzz_description_writer
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_description_writer.cpp
+    LIBS korvala_petri_core
+    ARGS -max_len=512 -rss_limit_mb=512 -dict=${CMAKE_CURRENT_LIST_DIR}/description.dict)
+
+# The trace reader ("Воспроизвести…"): what reads replays, and its saved
+# history replays to the same state.
+korvala_fuzzer(fuzz_trace
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_trace.cpp
+    LIBS korvala_petri_core
+    ARGS -max_len=2048 -rss_limit_mb=512)

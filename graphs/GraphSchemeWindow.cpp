@@ -215,11 +215,9 @@ QAction* installGraphScheme(TForm1& form)
             (*window)->activateWindow();
         });
     });
-    for (QWidget* widget :
-         {static_cast<QWidget*>(form.matrix()), static_cast<QWidget*>(form.log())}) {
-        widget->addAction(action);
-        widget->setContextMenuPolicy(Qt::ActionsContextMenu);
-    }
+    form.matrix()->addAction(action);
+    form.matrix()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    form.log()->addAction(action); // after Qt's own commands in the log's menu
     return action;
 }
 

@@ -4,33 +4,21 @@
 #include "graphs/core/MatrixCsv.h"
 #include "platform/Application.h"
 #include "platform/FileDialog.h"
+#include "platform/Files.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
 #include "platform/SpinEdit.h"
 #include "platform/StringGrid.h"
-#include "platform/core/Error.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 namespace graphs {
 
 namespace {
 
-std::string shownName(const QString& fileName)
-{
-    return QDir::toNativeSeparators(fileName).toStdString();
-}
-
 void writeWhole(const QString& fileName, const std::string& bytes)
 {
-    QSaveFile file(fileName);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size ||
-        !file.flush() || !file.commit())
-        throw platform::Error("Cannot create file " + shownName(fileName));
+    platform::saveFile(fileName, QByteArray::fromStdString(bytes));
 }
 
 platform::FileDialogSettings csvSettings(const char* title, const char* name)
@@ -77,10 +65,7 @@ void MatrixFiles::loadMatrix()
     if (!m_loadDialog.execute(&m_window))
         return;
     const QString fileName = m_loadDialog.fileName();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw platform::Error("Cannot open file " + shownName(fileName));
-    const QByteArray bytes = file.read(qint64(CsvSizeLimit) + 1);
+    const QByteArray bytes = platform::readUserFile(fileName, CsvSizeLimit);
     const CsvReadResult read =
         readMatrixCsv(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!read.ok()) {
@@ -139,7 +124,6 @@ QAction* addCommand(QWidget* widget, MatrixFiles* files, const char* name, const
         platform::Application::run([files, command] { (files->*command)(); });
     });
     widget->addAction(action);
-    widget->setContextMenuPolicy(Qt::ActionsContextMenu);
     return action;
 }
 
@@ -148,6 +132,7 @@ QAction* addCommand(QWidget* widget, MatrixFiles* files, const char* name, const
 void installMatrixFiles(TForm1& window)
 {
     auto* files = new MatrixFiles(window);
+    window.matrix()->setContextMenuPolicy(Qt::ActionsContextMenu); // the log has a menu of its own
     addCommand(window.matrix(), files, "mLoadMatrixCsv",
                QStringLiteral("Загрузить матрицу из CSV…"), &MatrixFiles::loadMatrix);
     addCommand(window.matrix(), files, "mSaveMatrixCsv", QStringLiteral("Сохранить матрицу в CSV…"),

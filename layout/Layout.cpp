@@ -295,6 +295,63 @@ std::vector<char> backEdges(const Graph& graph)
     return back;
 }
 
+// Breadth-first distance of every node from node 0, then from the first node
+// not reached, and so on.
+std::vector<std::size_t> breadthLevels(const Graph& graph)
+{
+    const std::size_t count = graph.nodes.size();
+    std::vector<std::vector<std::size_t>> out(count);
+    for (const Edge& edge : graph.edges)
+        out[std::size_t(edge.from)].push_back(std::size_t(edge.to));
+    constexpr std::size_t Unseen = std::size_t(-1);
+    std::vector<std::size_t> level(count, Unseen);
+    std::vector<std::size_t> queue;
+    queue.reserve(count);
+    for (std::size_t root = 0; root < count; ++root) {
+        if (level[root] != Unseen)
+            continue;
+        level[root] = 0;
+        queue.assign(1, root);
+        for (std::size_t head = 0; head < queue.size(); ++head)
+            for (const std::size_t to : out[queue[head]])
+                if (level[to] == Unseen) {
+                    level[to] = level[queue[head]] + 1;
+                    queue.push_back(to);
+                }
+    }
+    return level;
+}
+
+// How dot is to see each edge: turned round, so that it sees no cycle, and
+// whether the edge may lie within one rank.
+struct Orientation
+{
+    std::vector<char> turned, flat;
+};
+
+Orientation orient(const Graph& graph)
+{
+    Orientation o;
+    if (!graph.breadthRanks) {
+        o.turned = backEdges(graph);
+        o.flat.assign(graph.edges.size(), 0);
+        return o;
+    }
+    // Edges run forward in the order (level, node): no cycle, and an edge
+    // between two nodes of one level needs no rank of its own.
+    const std::vector<std::size_t> level = breadthLevels(graph);
+    o.turned.assign(graph.edges.size(), 0);
+    o.flat.assign(graph.edges.size(), 0);
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        const auto from = std::size_t(graph.edges[k].from), to = std::size_t(graph.edges[k].to);
+        if (from == to)
+            continue;
+        o.turned[k] = std::pair(level[to], to) < std::pair(level[from], from);
+        o.flat[k] = level[to] == level[from];
+    }
+    return o;
+}
+
 struct GraphCloser
 {
     void operator()(Agraph_t* g) const { agclose(g); }
@@ -366,8 +423,11 @@ Result runGraphviz(GVC_t* gvc, const Graph& graph, const std::string& engine)
         }
         nodes[std::size_t(i)] = n;
     }
-    const std::vector<char> turned =
-        engine == "dot" ? backEdges(graph) : std::vector<char>(graph.edges.size(), 0);
+    const Orientation orientation = engine == "dot"
+                                        ? orient(graph)
+                                        : Orientation{std::vector<char>(graph.edges.size(), 0),
+                                                      std::vector<char>(graph.edges.size(), 0)};
+    const std::vector<char>& turned = orientation.turned;
     std::vector<Agedge_t*> edges;
     edges.reserve(graph.edges.size());
     for (std::size_t k = 0; k < graph.edges.size(); ++k) {
@@ -381,6 +441,8 @@ Result runGraphviz(GVC_t* gvc, const Graph& graph, const std::string& engine)
         // No arrow heads: the route then runs from outline to outline and the
         // caller draws its own heads.
         set(e, "dir", "none");
+        if (orientation.flat[k])
+            set(e, "minlen", "0");
         if (engineLabels && !edge.label.empty()) {
             set(e, "label", edge.label);
             set(e, "fontsize", "10");
@@ -689,6 +751,59 @@ Result computeLayout(const Graph& graph, std::string_view engine, std::stop_toke
     if (other.ok && misfit(other, graph.aspect) < misfit(result, graph.aspect))
         return other;
     return result;
+}
+
+} // namespace layout
+
+namespace layout {
+
+std::size_t dotWork(const Graph& graph)
+{
+    const std::size_t count = graph.nodes.size();
+    for (const Edge& edge : graph.edges)
+        if (edge.from < 0 || std::size_t(edge.from) >= count || edge.to < 0 ||
+            std::size_t(edge.to) >= count)
+            return 0;
+    // Longest-path ranks, which is where dot's network simplex starts.
+    const Orientation orientation = orient(graph);
+    struct Step
+    {
+        std::size_t to, length;
+    };
+    std::vector<std::vector<Step>> out(count);
+    std::vector<std::size_t> waiting(count, 0);
+    std::vector<char> linked(count, 0);
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        auto from = std::size_t(graph.edges[k].from), to = std::size_t(graph.edges[k].to);
+        linked[from] = linked[to] = 1;
+        if (from == to)
+            continue;
+        if (orientation.turned[k])
+            std::swap(from, to);
+        out[from].push_back({to, orientation.flat[k] ? 0u : 1u});
+        ++waiting[to];
+    }
+    std::vector<std::size_t> rank(count, 0), ready;
+    for (std::size_t i = 0; i < count; ++i)
+        if (waiting[i] == 0)
+            ready.push_back(i);
+    std::size_t work = graph.edges.size();
+    for (const char l : linked)
+        work += std::size_t(l);
+    while (!ready.empty()) {
+        const std::size_t node = ready.back();
+        ready.pop_back();
+        for (const Step& step : out[node]) {
+            rank[step.to] = std::max(rank[step.to], rank[node] + step.length);
+            if (--waiting[step.to] == 0)
+                ready.push_back(step.to);
+        }
+    }
+    for (std::size_t node = 0; node < count; ++node)
+        for (const Step& step : out[node])
+            if (const std::size_t span = rank[step.to] - rank[node]; span > 1)
+                work += span - 1;
+    return work;
 }
 
 } // namespace layout

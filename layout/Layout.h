@@ -55,6 +55,13 @@ struct Graph
     // straight lines; a graph of a few hundred nodes then takes about a
     // second instead of minutes.
     bool quick = false;
+    // dot: ranks from the breadth-first distance from node 0 (then from the
+    // next node not reached), as a reachability graph reads from its start;
+    // arcs back to nearer ranks are turned round, arcs between nodes of one
+    // distance may lie within a rank. Without it, ranks follow a depth-first
+    // walk, which strings a graph of a few hundred nodes along hundreds of
+    // ranks and makes dot route long arcs through every one of them.
+    bool breadthRanks = false;
     // Width over height the drawing should come near (a window's shape); a
     // dot drawing more than three times off it is folded or laid out by
     // neato instead. 0: taken as laid out.
@@ -108,5 +115,11 @@ std::stop_token withoutWaiting();
 // Graphviz for the caller alone while the lock is held: a test's stand-in
 // for a long layout elsewhere.
 std::unique_lock<std::timed_mutex> holdGraphviz();
+
+// About how much dot has to lay out: the linked nodes, the edges and one
+// point for every rank an edge passes without ending there, on the ranking
+// dot starts from (from there it only shortens edges in all). The time of a
+// layout grows with it, faster than in proportion.
+std::size_t dotWork(const Graph& graph);
 
 } // namespace layout

@@ -4,26 +4,31 @@
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
 #include "petri/NetPanel.h"
+#include "petri/core/ReportKind.h"
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
+#include "platform/Files.h"
+#include "platform/WindowRole.h"
+#include "platform/core/Text.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <stdexcept>
+#include <algorithm>
 
 namespace petri {
 
@@ -31,18 +36,12 @@ namespace {
 
 QString markingText(const std::vector<std::int32_t>& marks)
 {
-    return QString::fromStdString(markingTuple(marks));
+    return QString::fromStdString(platform::markingText(marks));
 }
 
-// "301 разметка", "302 разметки", "305 разметок"
-QString markingsCount(std::uint64_t n)
+QString counted(std::uint64_t n, const char* one, const char* few, const char* many)
 {
-    const std::uint64_t tens = n % 100, ones = n % 10;
-    const char* word = (tens >= 11 && tens <= 14) ? "разметок"
-                       : ones == 1                ? "разметка"
-                       : (ones >= 2 && ones <= 4) ? "разметки"
-                                                  : "разметок";
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+    return QString::fromStdString(platform::counted(n, one, few, many));
 }
 
 } // namespace
@@ -50,18 +49,15 @@ QString markingsCount(std::uint64_t n)
 AnalysisWindow::AnalysisWindow(NetPanel& panel, Kind kind, QWidget* owner)
     : QWidget(owner, Qt::Window), m_panel(panel), m_kind(kind)
 {
+    platform::announceAsWindow(this);
     setObjectName(kind == Kind::Properties ? "AnalysisProperties" : "AnalysisInvariants");
     setWindowTitle(kind == Kind::Properties ? QStringLiteral("Свойства сети")
                                             : QStringLiteral("Инварианты сети"));
     createControls();
     connect(&m_panel, &NetPanel::netChanged, this, &AnalysisWindow::followNet);
+    connect(&m_job, &AnalysisJob::progressed, this, &AnalysisWindow::showProgress);
+    connect(&m_job, &AnalysisJob::finished, this, &AnalysisWindow::showOutcome);
     resize(780, 560);
-}
-
-AnalysisWindow::~AnalysisWindow()
-{
-    m_cancel = true;
-    joinWorker();
 }
 
 void AnalysisWindow::closeEvent(QCloseEvent* event)
@@ -70,24 +66,42 @@ void AnalysisWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
+void AnalysisWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (isWorking())
+            cancel();
+        else
+            close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void AnalysisWindow::createControls()
 {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Начальная разметка:"), this));
+    auto* startLabel = new QLabel(QStringLiteral("&Начальная разметка:"), this);
+    top->addWidget(startLabel);
     m_startChoice = new QComboBox(this);
     m_startChoice->setObjectName("StartChoice");
+    m_startChoice->setAccessibleName(QStringLiteral("Начальная разметка"));
     m_startChoice->addItem(QStringLiteral("из описания"));
     m_startChoice->addItem(QStringLiteral("текущая"));
+    startLabel->setBuddy(m_startChoice);
     top->addWidget(m_startChoice);
     m_run = new QPushButton(QStringLiteral("Пересчитать"), this);
     m_run->setObjectName("RunAnalysis");
     top->addWidget(m_run);
     m_cancelButton = new QPushButton(QStringLiteral("Отменить"), this);
     m_cancelButton->setObjectName("CancelAnalysis");
+    m_cancelButton->setToolTip(QStringLiteral("Прервать расчёт (Esc)"));
     m_cancelButton->setEnabled(false);
     top->addWidget(m_cancelButton);
     m_progress = new QProgressBar(this);
+    m_progress->setObjectName("AnalysisProgress");
+    m_progress->setAccessibleName(QStringLiteral("Ход расчёта"));
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
@@ -96,48 +110,26 @@ void AnalysisWindow::createControls()
 
     m_status = new QLabel(this);
     m_status->setObjectName("AnalysisStatus");
+    m_status->setWordWrap(true);
     layout->addWidget(m_status);
 
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName("ReportText");
+    m_text->setAccessibleName(QStringLiteral("Отчёт"));
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     if (m_kind == Kind::Properties) {
-        auto* page = new QWidget;
-        auto* column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(m_text, 1);
-        m_graphNote = new QLabel(page);
-        m_graphNote->setObjectName("GraphNote");
-        m_graphNote->setWordWrap(true);
-        m_graphNote->hide();
-        column->addWidget(m_graphNote);
         m_tabs = new QTabWidget(this);
         m_tabs->setObjectName("ReportTabs");
-        m_tabs->addTab(page, QStringLiteral("Отчёт"));
+        m_tabs->addTab(createReportTab(), QStringLiteral("Отчёт"));
         m_graphPage = createGraphTab();
         layout->addWidget(m_tabs, 1);
     } else {
         layout->addWidget(m_text, 1);
     }
 
-    if (m_kind == Kind::Properties) {
-        layout->addWidget(new QLabel(QStringLiteral("Тупики:"), this));
-        m_deadlocks = new QListWidget(this);
-        m_deadlocks->setObjectName("Deadlocks");
-        m_deadlocks->setMaximumHeight(110);
-        layout->addWidget(m_deadlocks);
-        connect(m_deadlocks, &QListWidget::currentRowChanged, this, &AnalysisWindow::updateGoTo);
-    }
     auto* bottom = new QHBoxLayout;
-    if (m_kind == Kind::Properties) {
-        m_goTo = new QPushButton(QStringLiteral("Перейти к этой разметке"), this);
-        m_goTo->setObjectName("GoToMarking");
-        m_goTo->setEnabled(false);
-        bottom->addWidget(m_goTo);
-        platform::bindCommand(m_goTo, &QPushButton::clicked, this, &AnalysisWindow::GoToClick);
-    }
     bottom->addStretch(1);
     m_save = new QPushButton(QStringLiteral("Сохранить…"), this);
     m_save->setObjectName("SaveReport");
@@ -145,6 +137,7 @@ void AnalysisWindow::createControls()
     bottom->addWidget(m_save);
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
     close->setObjectName("CloseReport");
+    close->setToolTip(QStringLiteral("Закрыть окно (Esc)"));
     bottom->addWidget(close);
     layout->addLayout(bottom);
 
@@ -153,6 +146,42 @@ void AnalysisWindow::createControls()
                           &AnalysisWindow::CancelClick);
     platform::bindCommand(m_save, &QPushButton::clicked, this, &AnalysisWindow::SaveClick);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QWidget* AnalysisWindow::createReportTab()
+{
+    // The text, why there is no drawing, and the deadlocks with their one
+    // button: on the other tab, the drawing has its own.
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(m_text, 1);
+    m_graphNote = new QLabel(page);
+    m_graphNote->setObjectName("GraphNote");
+    m_graphNote->setWordWrap(true);
+    m_graphNote->hide();
+    column->addWidget(m_graphNote);
+
+    m_deadlockBox = new QWidget(page);
+    m_deadlockBox->setObjectName("DeadlockBox");
+    auto* box = new QGridLayout(m_deadlockBox);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("&Тупики:"), m_deadlockBox);
+    box->addWidget(label, 0, 0, 1, 2);
+    m_deadlocks = new QListWidget(m_deadlockBox);
+    m_deadlocks->setObjectName("Deadlocks");
+    m_deadlocks->setAccessibleName(QStringLiteral("Тупики"));
+    label->setBuddy(m_deadlocks);
+    box->addWidget(m_deadlocks, 1, 0);
+    m_goTo = new QPushButton(QStringLiteral("Перейти к этой разметке"), m_deadlockBox);
+    m_goTo->setObjectName("GoToMarking");
+    m_goTo->setEnabled(false);
+    box->addWidget(m_goTo, 1, 1, Qt::AlignTop);
+    box->setColumnStretch(0, 1);
+    m_deadlockBox->hide();
+    column->addWidget(m_deadlockBox);
+    platform::bindCommand(m_goTo, &QPushButton::clicked, this, &AnalysisWindow::GoToClick);
+    connect(m_deadlocks, &QListWidget::currentRowChanged, this, &AnalysisWindow::updateGoTo);
+    return page;
 }
 
 QWidget* AnalysisWindow::createGraphTab()
@@ -186,6 +215,16 @@ QWidget* AnalysisWindow::createGraphTab()
     return page;
 }
 
+const ReachabilityScheme* AnalysisWindow::scheme() const
+{
+    return m_outcome ? m_outcome->scheme.get() : nullptr;
+}
+
+const ReachabilityGraph* AnalysisWindow::graph() const
+{
+    return m_outcome && m_outcome->graph ? &*m_outcome->graph : nullptr;
+}
+
 void AnalysisWindow::setStartIsCurrent(bool current)
 {
     m_startChoice->setCurrentIndex(current ? 1 : 0);
@@ -201,90 +240,51 @@ void AnalysisWindow::CancelClick(QObject*)
     cancel();
 }
 
-void AnalysisWindow::joinWorker()
-{
-    if (m_worker.joinable())
-        m_worker.join();
-}
-
 void AnalysisWindow::start()
 {
-    cancel();
-    joinWorker();
     const DmManager* net = m_panel.net();
     if (!net) {
+        cancel();
         m_status->setText(QStringLiteral("Сети нет: сначала создайте её из описания."));
         return;
     }
-    const bool initial = m_startChoice->currentIndex() == 0;
-    std::vector<std::int32_t> start;
-    if (initial)
-        start = m_panel.initialMarks();
+    AnalysisRequest request;
+    request.startIsInitial = m_startChoice->currentIndex() == 0;
+    if (request.startIsInitial)
+        request.start = m_panel.initialMarks();
     else
         for (const DmPos& pos : net->Poses)
-            start.push_back(pos.Tokens);
+            request.start.push_back(pos.Tokens);
+    request.net = AnalysisNet::fromModel(*net);
+    request.kind = m_kind == Kind::Properties ? ReportKind::Properties : ReportKind::Invariants;
+    // The run before, if any, is let go: its report would be of no use.
+    m_job.start(std::move(request));
 
-    AnalysisNet copy = AnalysisNet::fromModel(*net);
-    m_cancel = false;
-    m_working = true;
     m_sameNet = true;
-    const unsigned run = ++m_runNumber;
+    m_outcome.reset();
     m_run->setEnabled(false);
     m_cancelButton->setEnabled(true);
     m_save->setEnabled(false);
     m_progress->setRange(0, 0);
     m_status->setText(QStringLiteral("Идёт расчёт…"));
     m_text->clear();
-    if (m_deadlocks)
-        m_deadlocks->clear();
-    m_graph.reset();
-    m_scheme.reset();
+    showDeadlocks();
     showGraph();
     updateGoTo();
-
-    const Kind kind = m_kind;
-    m_worker = std::thread([this, copy = std::move(copy), start, initial, kind, run] {
-        AnalysisOptions options;
-        options.cancel = &m_cancel;
-        options.reachability = options.coverability = kind == Kind::Properties;
-        options.progress = [this, run](const AnalysisProgress& progress) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, run, progress] {
-                    if (run == m_runNumber)
-                        showProgress(progress);
-                },
-                Qt::QueuedConnection);
-        };
-        NetReport report = analyseNet(copy, start, initial, options);
-        std::optional<ReachabilityGraph> graph;
-        std::shared_ptr<const ReachabilityScheme> scheme;
-        if (report.reachability.complete() &&
-            report.reachability.markings <= ReachabilityScheme::MarkingLimit && !m_cancel) {
-            options.progress({0, report.reachability.markings, 0, "drawing"});
-            graph = listReachabilityGraph(copy, start, ReachabilityScheme::MarkingLimit);
-            if (graph->complete())
-                scheme = std::make_shared<const ReachabilityScheme>(*graph);
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, report = std::move(report), graph = std::move(graph),
-             scheme = std::move(scheme)]() mutable {
-                if (run == m_runNumber)
-                    showReport(std::move(report), std::move(graph), std::move(scheme));
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 void AnalysisWindow::cancel()
 {
-    m_cancel = true;
+    if (!isWorking())
+        return;
+    m_job.cancel();
+    if (m_sameNet)
+        m_status->setText(QStringLiteral("Расчёт прерывается…"));
 }
 
 void AnalysisWindow::showProgress(const AnalysisProgress& progress)
 {
-    if (!m_working)
+    if (!isWorking() || m_job.isCancelled())
         return;
     const QString phase = QString::fromLatin1(progress.phase);
     if (phase == "reachability")
@@ -303,36 +303,59 @@ void AnalysisWindow::showProgress(const AnalysisProgress& progress)
         m_status->setText(QStringLiteral("Инварианты…"));
 }
 
-void AnalysisWindow::showReport(NetReport report, std::optional<ReachabilityGraph> graph,
-                                std::shared_ptr<const ReachabilityScheme> scheme)
+void AnalysisWindow::showOutcome(std::shared_ptr<const AnalysisOutcome> outcome)
 {
-    joinWorker();
-    m_working = false;
     m_run->setEnabled(true);
     m_cancelButton->setEnabled(false);
     m_progress->setRange(0, 1);
     m_progress->setValue(1);
-    const bool cancelled = report.reachability.stop == StopReason::Cancelled ||
-                           report.invariants.pStatus == InvariantStatus::Cancelled ||
-                           report.invariants.tStatus == InvariantStatus::Cancelled;
-    m_status->setText(cancelled ? QStringLiteral("Расчёт прерван: ниже то, что успели узнать.")
-                                : QStringLiteral("Готово."));
-    m_text->setPlainText(QString::fromStdString(formatReportText(report)));
-    m_save->setEnabled(true);
-    if (m_deadlocks) {
-        const auto& examples = report.reachability.deadlockExamples;
-        for (std::size_t i = 0; i < examples.size(); ++i)
-            m_deadlocks->addItem(
-                QStringLiteral("%1) %2").arg(i + 1).arg(markingText(examples[i].marking)));
-        if (!examples.empty())
-            m_deadlocks->setCurrentRow(0);
+    if (!outcome->error.empty()) {
+        m_status->setText(
+            QStringLiteral("Расчёт не удался: %1.").arg(QString::fromStdString(outcome->error)));
+        emit finished();
+        return;
     }
-    m_report = std::move(report);
-    m_graph = std::move(graph);
-    m_scheme = std::move(scheme);
+    m_outcome = std::move(outcome);
+    const bool cancelled =
+        m_outcome->report.cancelled() || m_outcome->drawing == Drawing::Cancelled;
+    if (!m_sameNet)
+        m_status->setText(
+            cancelled ? QStringLiteral("Расчёт прерван, сеть создана заново: отчёт относится к "
+                                       "прежней сети.")
+                      : QStringLiteral("Сеть создана заново: отчёт относится к прежней сети."));
+    else if (m_outcome->report.cancelled())
+        m_status->setText(QStringLiteral("Расчёт прерван: ниже то, что успели узнать."));
+    else if (cancelled)
+        m_status->setText(QStringLiteral("Готово; рисунок графа отменён."));
+    else
+        m_status->setText(QStringLiteral("Готово."));
+    m_text->setPlainText(QString::fromStdString(m_outcome->text));
+    m_save->setEnabled(true);
+    showDeadlocks();
     showGraph();
     updateGoTo();
     emit finished();
+}
+
+void AnalysisWindow::showDeadlocks()
+{
+    if (!m_deadlocks)
+        return;
+    m_deadlocks->clear();
+    if (m_outcome) {
+        const auto& examples = m_outcome->report.reachability.deadlockExamples;
+        for (std::size_t i = 0; i < examples.size(); ++i)
+            m_deadlocks->addItem(
+                QStringLiteral("%1) %2").arg(i + 1).arg(markingText(examples[i].marking)));
+    }
+    // As tall as its rows, up to five; none, and there is no list at all.
+    const int rows = std::min(m_deadlocks->count(), 5);
+    if (rows > 0) {
+        m_deadlocks->setFixedHeight(rows * m_deadlocks->sizeHintForRow(0) +
+                                    2 * m_deadlocks->frameWidth());
+        m_deadlocks->setCurrentRow(0);
+    }
+    m_deadlockBox->setVisible(rows > 0);
 }
 
 void AnalysisWindow::showGraph()
@@ -341,42 +364,63 @@ void AnalysisWindow::showGraph()
         return;
     m_chosen = -1;
     m_chosenText->setText(QStringLiteral("Выберите разметку щелчком или клавишей Enter."));
-    const bool drawn = m_graph && m_scheme;
-    m_graphView->setDrawing(m_scheme ? m_scheme->scene() : layout::Scene{}, true);
+    const ReachabilityScheme* drawn = scheme();
+    m_graphView->setDrawing(drawn ? drawn->scene() : layout::Scene{}, true);
     const int tab = m_tabs->indexOf(m_graphPage);
     if (drawn && tab < 0)
         m_tabs->addTab(m_graphPage, QStringLiteral("Граф достижимости"));
     else if (!drawn && tab >= 0)
         m_tabs->removeTab(tab);
-
-    QString note;
-    if (m_scheme && !m_scheme->layoutError().empty())
-        note = QStringLiteral("Graphviz не разложил граф (%1): разметки стоят рядами.")
-                   .arg(QString::fromStdString(m_scheme->layoutError()));
-    else if (!drawn && m_report && m_report->reachability.ran) {
-        const ReachabilityReport& r = m_report->reachability;
-        if (r.complete())
-            note = QStringLiteral("Граф слишком велик для рисунка: %1 (рисуются графы до %2).")
-                       .arg(markingsCount(r.markings))
-                       .arg(ReachabilityScheme::MarkingLimit);
-        else
-            note = QStringLiteral("Граф достижимости построен не до конца: рисунка нет.");
-    }
+    const QString note = graphNote();
     m_graphNote->setText(note);
     m_graphNote->setVisible(!note.isEmpty());
 }
 
+QString AnalysisWindow::graphNote() const
+{
+    if (!m_outcome)
+        return {};
+    const ReachabilityReport& r = m_outcome->report.reachability;
+    switch (m_outcome->drawing) {
+    case Drawing::NotAsked:
+        return {};
+    case Drawing::Drawn:
+        if (m_outcome->scheme->layoutError().empty())
+            return {};
+        return QStringLiteral("Graphviz не разложил граф (%1): разметки стоят рядами.")
+            .arg(QString::fromStdString(m_outcome->scheme->layoutError()));
+    case Drawing::Incomplete:
+        return QStringLiteral("Граф достижимости построен не до конца: рисунка нет.");
+    case Drawing::TooManyMarkings:
+        return QStringLiteral("Граф слишком велик для рисунка: %1 (рисуются графы до %2).")
+            .arg(counted(r.markings, "разметка", "разметки", "разметок"))
+            .arg(ReachabilityScheme::MarkingLimit);
+    case Drawing::TooManyArcs:
+        return QStringLiteral("Граф слишком велик для рисунка: %1 (рисуются графы до %2 дуг, "
+                              "чтобы Graphviz раскладывал рисунок за доли секунды).")
+            .arg(counted(r.arcs, "дуга", "дуги", "дуг"))
+            .arg(ReachabilityScheme::ArcLimit);
+    case Drawing::TooTangled:
+        return QStringLiteral("Граф слишком запутан для рисунка: его дуги тянутся через много "
+                              "рядов, и Graphviz раскладывал бы рисунок не одну секунду.");
+    case Drawing::Cancelled:
+        return QStringLiteral("Рисунок графа отменён.");
+    }
+    return {};
+}
+
 void AnalysisWindow::chooseMarking(int node)
 {
-    if (!m_graph || node < 0 || std::size_t(node) >= m_graph->markings.size())
+    const ReachabilityGraph* drawn = graph();
+    if (!drawn || node < 0 || std::size_t(node) >= drawn->markings.size())
         return;
     m_chosen = node;
     m_graphView->setFocusedNode(node);
     m_chosenText->setText(
         QStringLiteral("Разметка %1: %2%3")
             .arg(node + 1)
-            .arg(markingText(m_graph->markings[std::size_t(node)]))
-            .arg(m_scheme && m_scheme->isDeadlock(node) ? QStringLiteral(" — тупик") : QString()));
+            .arg(markingText(drawn->markings[std::size_t(node)]))
+            .arg(scheme() && scheme()->isDeadlock(node) ? QStringLiteral(" — тупик") : QString()));
     updateGoTo();
     // Enter on a node, then Enter again on the button.
     if (m_goToChosen->isEnabled())
@@ -385,17 +429,24 @@ void AnalysisWindow::chooseMarking(int node)
 
 void AnalysisWindow::GoToChosenClick(QObject*)
 {
-    if (!m_graph || !m_sameNet || m_chosen < 0 || std::size_t(m_chosen) >= m_graph->markings.size())
+    const ReachabilityGraph* drawn = graph();
+    if (!drawn || !m_sameNet || m_chosen < 0 || std::size_t(m_chosen) >= drawn->markings.size())
         return;
-    m_panel.setCurrentMarking(m_graph->markings[std::size_t(m_chosen)]);
+    m_panel.setCurrentMarking(drawn->markings[std::size_t(m_chosen)]);
 }
 
 void AnalysisWindow::followNet()
 {
-    // Another net, or none: the listed markings belong to the one analysed.
+    // Another net, or none: what is shown, or still being found, belongs to
+    // the one analysed, and the window says so at once.
     m_sameNet = false;
-    if (m_report)
+    if (isWorking()) {
+        m_job.cancel();
+        m_status->setText(
+            QStringLiteral("Сеть создана заново: расчёт для прежней сети прерывается."));
+    } else if (m_outcome) {
         m_status->setText(QStringLiteral("Сеть создана заново: отчёт относится к прежней сети."));
+    }
     updateGoTo();
 }
 
@@ -403,17 +454,17 @@ void AnalysisWindow::updateGoTo()
 {
     if (!m_goTo)
         return;
-    const bool usable = m_sameNet && !m_working && m_report && m_panel.net() != nullptr;
+    const bool usable = m_sameNet && !isWorking() && m_outcome && m_panel.net() != nullptr;
     m_goTo->setEnabled(usable && m_deadlocks->currentRow() >= 0);
-    m_goToChosen->setEnabled(usable && m_graph && m_chosen >= 0);
+    m_goToChosen->setEnabled(usable && graph() && m_chosen >= 0);
 }
 
 void AnalysisWindow::GoToClick(QObject*)
 {
-    if (!m_report || !m_sameNet || !m_deadlocks)
+    if (!m_outcome || !m_sameNet || !m_deadlocks)
         return;
     const int row = m_deadlocks->currentRow();
-    const auto& examples = m_report->reachability.deadlockExamples;
+    const auto& examples = m_outcome->report.reachability.deadlockExamples;
     if (row < 0 || std::size_t(row) >= examples.size())
         return;
     m_panel.setCurrentMarking(examples[std::size_t(row)].marking);
@@ -436,12 +487,11 @@ void AnalysisWindow::SaveClick(QObject*)
                                  QStringLiteral("SaveReportDialog")});
     if (!dialog.execute(this))
         return;
-    QSaveFile file(dialog.fileName());
-    const QByteArray bytes = m_report ? QByteArray::fromStdString(formatReportText(*m_report))
-                                      : m_text->toPlainText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Не удалось записать файл «%1»").arg(dialog.fileName()).toStdString());
+    // The whole report, every firing of every sequence.
+    const QByteArray bytes = m_outcome
+                                 ? QByteArray::fromStdString(formatReportText(m_outcome->report))
+                                 : m_text->toPlainText().toUtf8();
+    platform::saveFile(dialog.fileName(), bytes);
 }
 
 void installAnalysisCommands(QMenu* menu, NetPanel& panel, QWidget* owner)

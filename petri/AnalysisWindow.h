@@ -1,25 +1,25 @@
 #pragma once
 // The report window of "Свойства сети…" and "Инварианты…". Data flow: the
-// window copies the net's matrices and the chosen start marking, a worker
-// thread runs analyseNet on the copy and hands the NetReport back through a
-// queued call, so running or editing the net meanwhile is safe; the window
-// shows formatReportText of it (the very text the command-line tool prints)
-// and lists the deadlocks, each of which can be put into the net. A complete
-// reachability graph of at most ReachabilityScheme::MarkingLimit markings is
-// listed and laid out on the worker too and drawn on the tab "Граф
-// достижимости"; any marking chosen there can be put into the net the same way.
+// window copies the net's matrices and the chosen start marking into an
+// AnalysisJob, which runs off the window's thread, so running or editing the
+// net meanwhile is safe; the window shows the job's text (what the
+// command-line tool prints, with very long firing sequences shortened) and
+// lists the deadlocks, each of which can be put into the net. A small
+// complete reachability graph is laid out by the job too and drawn on the tab
+// "Граф достижимости"; any marking chosen there can be put into the net the
+// same way. Nothing here waits for the job: a new run, a new net or closing
+// the window lets the old run go.
 
+#include "petri/AnalysisJob.h"
 #include "petri/core/NetAnalysis.h"
 #include "petri/scheme/ReachabilityScheme.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
-#include <optional>
-#include <thread>
 
 class QCloseEvent;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -49,19 +49,19 @@ public:
     };
 
     AnalysisWindow(NetPanel& panel, Kind kind, QWidget* owner);
-    ~AnalysisWindow() override; // cancels and waits for the worker
 
     // Starts the analysis on the marking chosen in the window.
     void start();
     void cancel();
-    bool isWorking() const { return m_working; }
-    const std::optional<NetReport>& report() const { return m_report; }
+    bool isWorking() const { return m_job.isRunning(); }
+    // The last report; null before the first and while a run goes on.
+    const NetReport* report() const { return m_outcome ? &m_outcome->report : nullptr; }
     QString reportText() const;
     void setStartIsCurrent(bool current);
 
     // The drawing of the reachability graph; null while there is none.
-    const ReachabilityScheme* scheme() const { return m_scheme.get(); }
-    const std::optional<ReachabilityGraph>& graph() const { return m_graph; }
+    const ReachabilityScheme* scheme() const;
+    const ReachabilityGraph* graph() const;
     QTabWidget* tabs() const { return m_tabs; }
     layout::SceneView* graphView() const { return m_graphView; }
     // A click on a marking's node, or Enter on it: offers to go there.
@@ -82,17 +82,20 @@ signals:
 protected:
     // Closing the window ends a running analysis: nobody would see its report.
     void closeEvent(QCloseEvent* event) override;
+    // Escape cancels a running analysis, else closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();
+    QWidget* createReportTab();
+    QWidget* createGraphTab();
     void followNet();
     void showProgress(const AnalysisProgress& progress);
-    void showReport(NetReport report, std::optional<ReachabilityGraph> graph,
-                    std::shared_ptr<const ReachabilityScheme> scheme);
+    void showOutcome(std::shared_ptr<const AnalysisOutcome> outcome);
+    void showDeadlocks();
     void showGraph();
-    QWidget* createGraphTab();
+    QString graphNote() const;
     void updateGoTo();
-    void joinWorker();
 
     NetPanel& m_panel;
     Kind m_kind;
@@ -108,18 +111,14 @@ private:
     layout::SceneView* m_graphView = nullptr;
     QLabel* m_chosenText = nullptr;
     QPushButton* m_goToChosen = nullptr;
+    QWidget* m_deadlockBox = nullptr;
     QListWidget* m_deadlocks = nullptr;
     QPushButton* m_goTo = nullptr;
     QPushButton* m_save = nullptr;
 
-    std::thread m_worker;
-    std::atomic<bool> m_cancel{false};
-    bool m_working = false;
+    AnalysisJob m_job;
     bool m_sameNet = false; // the net analysed is still the panel's net
-    unsigned m_runNumber = 0;
-    std::optional<NetReport> m_report;
-    std::optional<ReachabilityGraph> m_graph;
-    std::shared_ptr<const ReachabilityScheme> m_scheme;
+    std::shared_ptr<const AnalysisOutcome> m_outcome;
     int m_chosen = -1;
 };
 

@@ -1,5 +1,6 @@
 #include "petri/MarkingPlot.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -300,7 +301,7 @@ void MarkingPlot::paintEvent(QPaintEvent*)
     PlotPainter(m_history).paint(painter, rect());
 }
 
-bool MarkingPlot::savePng(const QString& fileName) const
+QByteArray MarkingPlot::pngBytes() const
 {
     QImage image(size().expandedTo(QSize(640, 400)) * 2, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -309,7 +310,12 @@ bool MarkingPlot::savePng(const QString& fileName) const
     painter.setFont(font());
     PlotPainter(m_history).paint(painter, QRectF(QPointF(0, 0), QSizeF(image.size()) / 2));
     painter.end();
-    return image.save(fileName, "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return QByteArray();
+    return bytes;
 }
 
 } // namespace petri

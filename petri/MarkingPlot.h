@@ -69,7 +69,8 @@ class MarkingPlot : public QWidget
 
 public:
     explicit MarkingPlot(const MarkingHistory& history, QWidget* parent = nullptr);
-    bool savePng(const QString& fileName) const;
+    // The plot as a PNG picture, or a null array when it could not be made.
+    QByteArray pngBytes() const;
     RecentSteps* recentSteps() const { return m_recent; }
 
     // The history moved on: repaint, and bring the table and the summary up

@@ -1,5 +1,7 @@
 #include "petri/NetPanel.h"
 
+#include "petri/core/DescriptionLoad.h"
+
 #include "platform/Application.h"
 #include "platform/Command.h"
 #include "platform/Memo.h"
@@ -56,31 +58,27 @@ void NetPanel::CreateNet()
 
     // The bytes as they would be saved, in the document's own line breaks.
     const QByteArray text = m_controls.Memo1->textBytes();
-    if (text.size() > qsizetype(DescriptionLimit)) {
-        // The working copy cannot hold it; refuse rather than build from part of it.
-        platform::MessageBox::show(
-            m_controls.window,
-            QStringLiteral("Размер описания превышает допустимый размер - %1")
-                .arg(DescriptionLimit),
-            QStringLiteral("Ошибка"), platform::BoxIcon::Warning);
-        return;
-    }
-    m_buffer.assign(std::string_view(text.constData(), std::size_t(text.size())));
-    if (m_buffer.empty())
-        return;
-
-    DeleteNet();
-
     platform::StringGrid* marks = m_controls.MarksGr;
-    const ReadResult read =
-        readDescription(m_buffer, [marks](std::int32_t places) { marks->setColCount(places); });
-    if (!read.ok()) {
+    const LoadResult load = loadDescription(
+        std::string_view(text.constData(), std::size_t(text.size())), m_buffer,
+        [this] { DeleteNet(); }, [marks](std::int32_t places) { marks->setColCount(places); });
+    switch (load.stop) {
+    case LoadStop::TooLarge:
+        // The working copy cannot hold it; refuse rather than build from part of it.
+        platform::MessageBox::show(m_controls.window, QString::fromStdString(textTooLargeText()),
+                                   QStringLiteral("Ошибка"), platform::BoxIcon::Warning);
+        return;
+    case LoadStop::Empty:
+        return;
+    case LoadStop::Refused:
         platform::MessageBox::show(nullptr, refusalText(), refusalCaption(),
                                    platform::BoxIcon::Warning);
         return;
+    case LoadStop::None:
+        break;
     }
 
-    const NetDescription& description = read.net;
+    const NetDescription& description = load.read.net;
     m_net = std::make_unique<DmManager>(description, static_cast<NetView*>(this));
     CurrentNet = m_net.get();
     createRows();
@@ -90,6 +88,7 @@ void NetPanel::CreateNet()
     m_net->ShowMarks();
     setNetCommandsEnabled(true);
     InitialMarks = description.Marks;
+    m_history.start(*m_net);
     flush();
     emit netChanged();
 }
@@ -171,6 +170,7 @@ void NetPanel::DeleteNet()
     CountLabels.clear();
     RunButtons.clear();
     CurrentNet = nullptr;
+    m_history.clear();
     m_net.reset();
     setNetCommandsEnabled(false);
     emit netChanged();
@@ -278,7 +278,10 @@ void NetPanel::mNetBeginingClick()
 {
     if (!m_net)
         return;
+    m_puttingState = true;
     m_net->resetTo(InitialMarks);
+    m_puttingState = false;
+    m_history.recordReset(*m_net);
     flush();
 }
 
@@ -287,8 +290,117 @@ bool NetPanel::setCurrentMarking(const std::vector<std::int32_t>& marks)
     if (!m_net || marks.size() != m_net->Poses.size())
         return false;
     m_net->setMarking(marks);
+    m_history.recordJump(*m_net);
     flush();
     return true;
+}
+
+void NetPanel::putState(const std::vector<std::int32_t>& tokens,
+                        const std::vector<std::int32_t>* counts)
+{
+    m_puttingState = true;
+    if (counts) {
+        for (int t = 0; t < m_net->PerCount && std::size_t(t) < counts->size(); ++t) {
+            m_net->RunCounts[std::size_t(t)] = (*counts)[std::size_t(t)];
+            setRunCount(t, (*counts)[std::size_t(t)]);
+        }
+    }
+    for (int p = 0; p < m_net->PosCount && std::size_t(p) < tokens.size(); ++p)
+        m_net->Poses[std::size_t(p)].Tokens = tokens[std::size_t(p)];
+    m_puttingState = false;
+}
+
+bool NetPanel::goToStep(std::int64_t step)
+{
+    if (!m_net || m_running || !m_history.contains(step))
+        return false;
+    const GameHistory::State state = m_history.goTo(step);
+    putState(state.tokens, &state.counts);
+    m_net->TestPers();
+    m_net->ShowMarks();
+    flush();
+    return true;
+}
+
+bool NetPanel::stepBack()
+{
+    return m_history.canStepBack() && goToStep(m_history.position() - 1);
+}
+
+bool NetPanel::stepForward()
+{
+    return m_history.canStepForward() && goToStep(m_history.position() + 1);
+}
+
+ReplayResult NetPanel::replay(const Trace& trace)
+{
+    if (!m_net)
+        return {};
+    ReplayActions actions;
+    actions.fire = [this](int t) { m_net->RunPer(t); };
+    actions.jump = [this](const std::vector<std::int32_t>& tokens) {
+        putState(tokens, nullptr);
+        m_history.recordJump(*m_net);
+    };
+    actions.reset = [this] {
+        const std::vector<std::int32_t> zeros(m_net->RunCounts.size(), 0);
+        putState(InitialMarks, &zeros);
+        m_history.recordReset(*m_net);
+    };
+    // Only the end is tested and shown: a dead marking on the way is no news.
+    const ReplayResult result = replayTrace(*m_net, trace, actions);
+    m_net->TestPers();
+    m_net->ShowMarks();
+    flush();
+    return result;
+}
+
+int NetPanel::fireRandom(SplitMix64& random)
+{
+    if (!m_net)
+        return -1;
+    const int t = randomStep(*m_net, random);
+    m_net->TestPers();
+    m_net->ShowMarks();
+    flush();
+    return t;
+}
+
+RandomRun NetPanel::runRandom(SplitMix64& random, std::int64_t limit,
+                              const std::function<bool(std::int64_t fired)>& keepGoing)
+{
+    if (!m_net || m_running)
+        return {};
+    m_running = true;
+    const unsigned generation = m_netGeneration;
+    const auto netIsGone = [&] { return generation != m_netGeneration || m_closing; };
+    QElapsedTimer refresh;
+    refresh.start();
+    bool gone = false;
+    const RandomRun run = randomRun(*m_net, random, limit, [&](std::int64_t fired) {
+        if (refresh.elapsed() >= RefreshMs) {
+            m_net->ShowMarks();
+            flush();
+            refresh.restart();
+        }
+        const bool go = !keepGoing || keepGoing(fired);
+        if (netIsGone()) {
+            gone = true; // the net must not be touched again
+            return false;
+        }
+        if (StopRequested) {
+            StopRequested = false;
+            return false;
+        }
+        return go;
+    });
+    m_running = false;
+    if (!gone) {
+        m_net->TestPers();
+        m_net->ShowMarks();
+        flush();
+    }
+    return run;
 }
 
 void NetPanel::mNetHoldClick()
@@ -309,6 +421,9 @@ void NetPanel::setRunCount(int t, std::int32_t count)
     m_counts[std::size_t(t)] = count;
     m_dirtyRow[std::size_t(t)] = 1;
     m_anyDirty = true;
+    // The model reports a new count right after each firing, whatever fired it.
+    if (!m_puttingState)
+        m_history.recordFiring(*m_net, t);
 }
 
 void NetPanel::showMarks(const std::vector<DmPos>& poses)

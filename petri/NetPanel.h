@@ -9,9 +9,17 @@
 // reaches the controls when the command ends; during a run the controls are
 // brought up to date about once per screen refresh, so the sweep rate does not
 // depend on how fast the window can repaint.
+//
+// Every change of the net's state is also told to the history (GameHistory):
+// each firing as the model reports its new count, whichever command fired it,
+// and every jump and reset. Going back in the history puts its marking and
+// counts into the net through the same display path.
 
 #include "petri/core/DescriptionReader.h"
 #include "petri/core/DmManager.h"
+#include "petri/core/GameHistory.h"
+#include "petri/core/RandomPlay.h"
+#include "petri/core/Trace.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -85,6 +93,27 @@ public:
     // or the marking has another number of places.
     bool setCurrentMarking(const std::vector<std::int32_t>& marks);
 
+    // The token game's history of this net.
+    const GameHistory& history() const { return m_history; }
+    // Puts the marking and counts after a kept step into the net, as it was
+    // then; the open test and the display follow. False while a run goes on,
+    // without a net, or for a step not kept.
+    bool goToStep(std::int64_t step);
+    bool stepBack();
+    bool stepForward();
+    // Carries out a trace (see replayTrace) from the net as it is, then the
+    // open test and the display.
+    ReplayResult replay(const Trace& trace);
+    // One open transition chosen at random fired, as its ">>" would; -1 when
+    // none is open (or there is no net).
+    int fireRandom(SplitMix64& random);
+    // Up to `limit` random firings, as a continuous run: the display follows
+    // about every RefreshMs, keepGoing is asked now and then (progress, letting
+    // messages through) and Escape, the window's closing or the net's going
+    // end it. Nothing while another run goes on.
+    RandomRun runRandom(SplitMix64& random, std::int64_t limit,
+                        const std::function<bool(std::int64_t fired)>& keepGoing = {});
+
     // The limits of a continuous run's screen updates.
     static constexpr int RefreshMs = 16; // controls brought up to date
     static constexpr int SliceMs = 4;    // pending messages let through
@@ -109,6 +138,9 @@ private:
     void noOpenTransitions() override;
 
     void createRows();
+    // Tokens (and counts, when given) written into the net with their display,
+    // without the open test and without a row of the history.
+    void putState(const std::vector<std::int32_t>& tokens, const std::vector<std::int32_t>* counts);
     void setNetCommandsEnabled(bool enabled);
     void flush();
 
@@ -128,6 +160,9 @@ private:
     std::vector<char> m_dirtyRow;
     bool m_marksDirty = false;
     bool m_anyDirty = false;
+
+    GameHistory m_history;
+    bool m_puttingState = false; // count writes are no firings then
 
     bool m_running = false;
     bool m_closing = false;

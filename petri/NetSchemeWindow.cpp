@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -83,20 +82,13 @@ QWidget* NetSchemeWindow::createPlotTab()
     m_plot = new MarkingPlot(m_history, page);
     platform::addToolCommand(bar, "MarkingCsv", QStringLiteral("Сохранить как CSV…"), [this] {
         layout::saveWithDialog(this, QStringLiteral("Сохранить как CSV"), QStringLiteral("csv"),
-                               QStringLiteral("Таблица CSV"), [this](const QString& fileName) {
-                                   QSaveFile file(fileName);
-                                   if (!file.open(QIODevice::WriteOnly))
-                                       return false;
-                                   const std::string text = m_history.csv();
-                                   file.write(text.data(), qint64(text.size()));
-                                   return file.commit();
-                               });
+                               QStringLiteral("Таблица CSV"),
+                               [this] { return QByteArray::fromStdString(m_history.csv()); });
     });
     platform::addToolCommand(bar, "MarkingPng", QStringLiteral("Сохранить как PNG…"), [this] {
         layout::saveWithDialog(this, QStringLiteral("Сохранить как PNG"), QStringLiteral("png"),
-                               QStringLiteral("Рисунок PNG"), [this](const QString& fileName) {
-                                   return m_plot->savePng(fileName);
-                               });
+                               QStringLiteral("Рисунок PNG"),
+                               [this] { return m_plot->pngBytes(); });
     });
     for (QAction* action : bar->actions())
         if (QWidget* button = bar->widgetForAction(action))

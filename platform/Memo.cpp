@@ -3,7 +3,9 @@
 #include "platform/MessageBox.h"
 #include "platform/core/Win1251.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -170,6 +172,18 @@ void Memo::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void Memo::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu(event->pos());
+    const QList<QAction*> commands = actions();
+    if (!commands.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(commands);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 bool mayStoreText(QWidget* owner, const Memo& memo)

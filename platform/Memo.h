@@ -53,6 +53,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Qt's own menu (undo, copy, select all, ...), then the commands added to
+    // the memo with addAction().
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     LineBreak m_lineBreak = LineBreak::CrLf;

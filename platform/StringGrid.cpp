@@ -1,17 +1,16 @@
 #include "platform/StringGrid.h"
 
+#include "platform/StringGridDelegate.h"
+#include "platform/StringGridHeader.h"
 #include "platform/StringGridModel.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -26,127 +25,19 @@ bool isTabKey(const QKeyEvent* event)
     return event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
 }
 
-bool isBackTab(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
-}
-
-// The fixed row and column: every section is painted as a grid cell.
-class GridHeader : public QHeaderView
-{
-public:
-    GridHeader(Qt::Orientation orientation, StringGrid* grid)
-        : QHeaderView(orientation, grid), m_grid(grid)
-    {
-        setSectionsClickable(false);
-        setHighlightSections(false);
-        setSectionResizeMode(QHeaderView::Fixed);
-        setMinimumSectionSize(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPainter painter(viewport());
-        // Beyond the last section lies the grid's own background.
-        painter.fillRect(event->rect(), m_grid->palette().color(QPalette::Base));
-        if (count() == 0)
-            return;
-        const bool horizontal = orientation() == Qt::Horizontal;
-        const QRect dirty = event->rect();
-        const QPoint origin = viewport()->mapTo(m_grid, QPoint());
-        int first = visualIndexAt(horizontal ? dirty.left() : dirty.top());
-        int last = visualIndexAt(horizontal ? dirty.right() : dirty.bottom());
-        if (first < 0)
-            first = 0;
-        if (last < 0)
-            last = count() - 1;
-        for (int visual = first; visual <= last; ++visual) {
-            const int section = logicalIndex(visual);
-            const int position = sectionViewportPosition(section);
-            const int size = sectionSize(section);
-            if (horizontal) {
-                m_grid->paintCell(painter, section + m_grid->fixedCols(), 0,
-                                  QRect(position, 0, size, height()), origin);
-            } else {
-                m_grid->paintCell(painter, 0, section + m_grid->fixedRows(),
-                                  QRect(0, position, width(), size), origin);
-            }
-        }
-    }
-
-private:
-    StringGrid* m_grid;
-};
-
 } // namespace
-
-// Paints through the grid and gives it a frameless line edit to type in.
-class StringGridDelegate : public QStyledItemDelegate
-{
-public:
-    explicit StringGridDelegate(StringGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
-        const QPoint cell = m_grid->cellOf(index);
-        m_grid->paintCell(*painter, cell.x(), cell.y(), option.rect, m_grid->viewport()->pos());
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                          const QModelIndex& index) const override
-    {
-        auto* editor = new QLineEdit(parent);
-        editor->setFrame(false);
-        editor->setFont(m_grid->font());
-        m_grid->editorOpened(editor, index);
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        auto* edit = static_cast<QLineEdit*>(editor);
-        const QString text = index.data(Qt::EditRole).toString();
-        // Setting the same text again would lose the caret and the undo steps.
-        if (edit->text() == text)
-            return;
-        m_grid->m_syncingEditor = true;
-        edit->setText(text);
-        m_grid->m_syncingEditor = false;
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model,
-                      const QModelIndex& index) const override
-    {
-        model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
-    }
-
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex&) const override
-    {
-        editor->setGeometry(option.rect.adjusted(0, 0, -1, -1)); // the line stays visible
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // The grid decides what the editor's keys and focus changes mean.
-        return m_grid->eventFilter(watched, event);
-    }
-
-private:
-    StringGrid* m_grid;
-};
 
 StringGrid::StringGrid(QWidget* parent) : StringGrid(Settings{}, parent) {}
 
 StringGrid::StringGrid(const Settings& settings, QWidget* parent) : QTableView(parent)
 {
     m_model = new StringGridModel(this);
-    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
-    setVerticalHeader(new GridHeader(Qt::Vertical, this));
+    setHorizontalHeader(new StringGridHeader(Qt::Horizontal, this));
+    setVerticalHeader(new StringGridHeader(Qt::Vertical, this));
     setModel(m_model);
-    setItemDelegate(new StringGridDelegate(this));
+    auto* delegate = new StringGridDelegate(this);
+    setItemDelegate(delegate);
+    connect(delegate, &StringGridDelegate::editorCreated, this, &StringGrid::editorOpened);
     setShowGrid(false); // the cells draw their own lines
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -172,10 +63,8 @@ StringGrid::~StringGrid()
 {
     // The editor outlives this part of the object; its last focus change must
     // not come back here.
-    if (m_editor) {
-        m_editor->removeEventFilter(itemDelegate());
-        disconnect(m_editor, nullptr, this, nullptr);
-    }
+    if (m_editor)
+        disconnect(m_editor, nullptr, itemDelegate(), nullptr);
     if (m_corner)
         m_corner->removeEventFilter(this);
 }
@@ -244,7 +133,7 @@ void StringGrid::setRowCount(int count)
 // A new header layout starts again at the first ordinary cell, scrolled home.
 void StringGrid::setFixedCols(int count)
 {
-    endEditing(false);
+    endEditing();
     m_model->setWantedFixed(count, m_model->wantedFixedRows());
     setCurrentCell(fixedCols(), fixedRows());
     sizeHeaders();
@@ -252,7 +141,7 @@ void StringGrid::setFixedCols(int count)
 
 void StringGrid::setFixedRows(int count)
 {
-    endEditing(false);
+    endEditing();
     m_model->setWantedFixed(m_model->wantedFixedCols(), count);
     setCurrentCell(fixedCols(), fixedRows());
     sizeHeaders();
@@ -294,7 +183,7 @@ void StringGrid::keepCurrentInside(int cols, int rows)
     const QPoint inside(std::clamp(current.x(), fixedCols, cols - 1),
                         std::clamp(current.y(), fixedRows, rows - 1));
     if (isEditorOpen() && m_editorCell != inside)
-        endEditing(false);
+        endEditing();
     // Moved while the old layout holds, when the cell is still addressable.
     if (inside != current && inside.x() >= this->fixedCols() && inside.y() >= this->fixedRows())
         setCurrentCell(inside.x(), inside.y());
@@ -344,7 +233,7 @@ void StringGrid::setEditing(bool on)
     m_editing = on;
     m_model->setEditable(on);
     if (!on)
-        endEditing(false);
+        endEditing();
     setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed
                        : QAbstractItemView::NoEditTriggers);
@@ -416,7 +305,7 @@ void StringGrid::setCurrentCell(int col, int row)
     if (col < fixedCols() || col >= colCount() || row < fixedRows() || row >= rowCount())
         return;
     if (isEditorOpen() && m_editorCell != QPoint(col, row))
-        endEditing(false);
+        endEditing();
     const QModelIndex index = indexOf(col, row);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
@@ -453,7 +342,7 @@ void StringGrid::openEditor()
 
 void StringGrid::closeEditor()
 {
-    endEditing(false);
+    endEditing();
 }
 
 bool StringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
@@ -463,45 +352,41 @@ bool StringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* eve
     return QTableView::edit(index, trigger, event);
 }
 
-void StringGrid::editorOpened(QLineEdit* editor, const QModelIndex& index)
+void StringGrid::editorOpened(StringGridEditor* editor, const QModelIndex& index)
 {
     m_editor = editor;
     m_editorCell = cellOf(index);
-    m_editorOriginal = cell(m_editorCell.x(), m_editorCell.y());
-    m_editorKey = nullptr;
-    // What is typed is the cell's text at once, as it goes.
-    connect(editor, &QLineEdit::textChanged, this, &StringGrid::editorTextChanged);
 }
 
-void StringGrid::editorTextChanged(const QString& text)
-{
-    if (m_syncingEditor || !isEditorOpen() || sender() != m_editor)
-        return;
-    setCell(m_editorCell.x(), m_editorCell.y(), text);
-}
-
-void StringGrid::endEditing(bool restore)
+void StringGrid::endEditing()
 {
     if (!isEditorOpen())
         return;
-    if (restore)
-        setCell(m_editorCell.x(), m_editorCell.y(), m_editorOriginal); // the editor follows
+    commitData(m_editor);
     closeEditor(m_editor, QAbstractItemDelegate::NoHint);
 }
 
+// Tab and Shift+Tab end the edit as they move: to the next or previous cell
+// with the grid's Tab option, out of the grid at either end or without it.
+// (Qt's own way would open an editor on the next cell.)
 void StringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const bool ours = editor && editor == m_editor;
     const QPoint edited = m_editorCell;
     if (ours) {
-        disconnect(m_editor, nullptr, this, nullptr);
         m_editor = nullptr;
         m_editorCell = QPoint(-1, -1);
-        m_editorKey = nullptr;
     }
-    QTableView::closeEditor(editor, hint);
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem ||
+                     hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, tab ? QAbstractItemDelegate::NoHint : hint);
     if (ours)
         repaintCellNow(edited);
+    if (tab) {
+        const bool next = hint == QAbstractItemDelegate::EditNextItem;
+        if (!(m_tabs && moveByTab(next)))
+            QTableView::focusNextPrevChild(next);
+    }
 }
 
 // Painted at once, so that what the owner does in drawing (the matrix mirror)
@@ -519,73 +404,11 @@ void StringGrid::repaintCellNow(QPoint cell)
         viewport()->update(rect);
 }
 
-// Keys the grid takes from its open editor; false leaves a key to the editor.
-bool StringGrid::handleEditorKey(QKeyEvent* event)
-{
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        endEditing(false);
-        return true;
-    case Qt::Key_Escape:
-        endEditing(true);
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        endEditing(false);
-        QTableView::keyPressEvent(event);
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (!m_tabs)
-            return false; // the focus chain moves on and the editor closes
-        endEditing(false);
-        if (!moveByTab(!isBackTab(event)))
-            QTableView::focusNextPrevChild(!isBackTab(event));
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool StringGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_corner && event->type() == QEvent::Paint) {
         paintCorner(m_corner);
         return true;
-    }
-    if (watched == m_editor && m_editor) {
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (handleEditorKey(key)) {
-                key->accept();
-                return true;
-            }
-            m_editorKey = event;
-            return false;
-        }
-        case QEvent::KeyRelease:
-            m_editorKey = nullptr;
-            return false;
-        case QEvent::FocusOut: {
-            const auto* focus = static_cast<QFocusEvent*>(event);
-            const QWidget* next = QApplication::focusWidget();
-            // A menu, a box or another window taking over does not end the
-            // edit; another control of this window does.
-            const bool leftTheWindow = focus->reason() == Qt::ActiveWindowFocusReason ||
-                                       focus->reason() == Qt::PopupFocusReason || !next;
-            if (!leftTheWindow && next != this && next != m_editor)
-                endEditing(false);
-            return false;
-        }
-        default:
-            return false;
-        }
     }
     return QTableView::eventFilter(watched, event);
 }
@@ -594,8 +417,6 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event)
 
 bool StringGrid::event(QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease)
-        m_editorKey = nullptr;
     // Tab reaches focusNextPrevChild() from the key; other callers (a widget
     // being hidden or disabled) must get the plain focus chain.
     if (event->type() == QEvent::KeyPress && isTabKey(static_cast<QKeyEvent*>(event))) {
@@ -617,16 +438,10 @@ bool StringGrid::focusNextPrevChild(bool next)
 void StringGrid::keyPressEvent(QKeyEvent* event)
 {
     if (isEditorOpen()) {
-        if (event != m_editorKey) {
-            // Sent to the grid itself: the open editor types it. A key the
-            // editor leaves comes back up here as the same event.
-            QCoreApplication::sendEvent(m_editor, event);
-            m_editorKey = nullptr;
-            event->accept(); // whatever it was, it has been dealt with below
-            return;
-        }
-        m_editorKey = nullptr;
-        QTableView::keyPressEvent(event); // what the editor left: moving about
+        // Sent to the grid itself: the open editor types it. The only keys
+        // it lets back up to here are the ones it closed on, for moving about.
+        QCoreApplication::sendEvent(m_editor, event);
+        event->accept(); // whatever it was, it has been dealt with
         return;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -640,6 +455,16 @@ void StringGrid::keyPressEvent(QKeyEvent* event)
         }
         event->ignore();
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        QTableView::keyPressEvent(event); // moving about, whatever text a key brings
+        return;
     default:
         break;
     }
@@ -651,7 +476,6 @@ void StringGrid::keyPressEvent(QKeyEvent* event)
             text.at(0).isPrint() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
         const bool opened =
             types && m_editing && edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event);
-        m_editorKey = nullptr; // it went to the new editor and was typed there
         if (!opened)
             event->ignore();
         return;

@@ -10,10 +10,13 @@
 // shows it again when the grid grows; only cells that hold text take memory).
 // The view, its headers and its corner hand every cell to paintCell(), which
 // draws through a StringGridCell value and then the owner's draw handler.
+// Editing: the delegate (StringGridDelegate) opens a StringGridEditor on a
+// cell, which writes what is typed into the model and says how the edit
+// ended; closeEditor() then moves as the ending asks.
 
 #include "platform/StringGridCell.h"
+#include "platform/StringGridEditor.h"
 
-#include <QLineEdit>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -101,11 +104,14 @@ public:
     bool isEditorOpen() const { return !m_editor.isNull(); }
     void openEditor();  // on the current cell, its text selected
     void closeEditor(); // keeps what was typed
-    QLineEdit* editor() const { return m_editor.data(); }
+    StringGridEditor* editor() const { return m_editor.data(); }
     bool isEditing(int col, int row) const
     {
         return isEditorOpen() && m_editorCell == QPoint(col, row);
     }
+
+    // The grid cell of a model index (the model holds the ordinary cells).
+    QPoint cellOf(const QModelIndex& index) const;
 
     // The rectangle of a cell, grid line excluded, in this widget's
     // coordinates (empty when not in view).
@@ -136,18 +142,13 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
-    friend class StringGridDelegate;
-
     QModelIndex indexOf(int col, int row) const;
-    QPoint cellOf(const QModelIndex& index) const;
     void sizeHeaders();
     void keepCurrentInside(int colCount, int rowCount);
     void restoreCurrent(QPoint cell);
     bool moveByTab(bool next);
-    bool handleEditorKey(QKeyEvent* event);
-    void endEditing(bool restore);
-    void editorOpened(QLineEdit* editor, const QModelIndex& index);
-    void editorTextChanged(const QString& text);
+    void endEditing();
+    void editorOpened(StringGridEditor* editor, const QModelIndex& index);
     void repaintCellNow(QPoint cell);
     void paintCorner(QWidget* corner);
 
@@ -160,13 +161,8 @@ private:
     DrawCellHandler m_drawCell;
     QWidget* m_corner = nullptr;
 
-    QPointer<QLineEdit> m_editor;
+    QPointer<StringGridEditor> m_editor;
     QPoint m_editorCell{-1, -1};
-    QString m_editorOriginal;
-    bool m_syncingEditor = false;
-    // The key press the editor was last handed, so that the same event coming
-    // back up from it is not handed to it again.
-    const QEvent* m_editorKey = nullptr;
     bool m_inTabKey = false;
 };
 

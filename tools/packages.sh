@@ -3,9 +3,9 @@
 # KORVALA_SKIP_PACKAGES=1 installs nothing: for machines that are not Debian,
 # or whose packages are managed by hand; the build then says what is missing.
 
-KORVALA_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgraphviz-dev libxml2-dev qt6-translations-l10n libqt6svg6 fonts-liberation2 fonts-dejavu-core"
+KORVALA_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgraphviz-dev libxml2-dev libboost-dev libglpk-dev qt6-translations-l10n libqt6svg6 fonts-liberation2 fonts-dejavu-core"
 # libclang-rt-dev follows the default clang, whatever its version.
-KORVALA_TEST_PACKAGES="libgtest-dev libgmock-dev clang libclang-rt-dev clang-format desktop-file-utils appstream dpkg-dev file"
+KORVALA_TEST_PACKAGES="libgtest-dev libgmock-dev libicu-dev clang libclang-rt-dev clang-format desktop-file-utils appstream dpkg-dev file groff-base"
 KORVALA_BENCH_PACKAGES="libbenchmark-dev libboost-graph-dev xvfb xauth x11-utils"
 
 korvala_install_packages() {

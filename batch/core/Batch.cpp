@@ -5,16 +5,20 @@
 #include "graphs/core/MatrixReading.h"
 #include "graphs/core/Medians.h"
 #include "graphs/core/TDimmGraph.h"
-#include "petri/core/DescriptionWriter.h"
+#include "petri/core/DescriptionLoad.h"
 #include "petri/core/DmManager.h"
 #include "petri/core/NetAnalysis.h"
 #include "petri/core/Pnml.h"
+#include "petri/core/ReportKind.h"
+#include "petri/core/WhyClosed.h"
 #include "platform/core/Error.h"
 #include "platform/core/IntText.h"
+#include "platform/core/RegularFile.h"
+#include "platform/core/Utf8.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <optional>
 
 #ifndef KORVALA_VERSION
@@ -27,28 +31,31 @@ namespace {
 
 constexpr int DefaultSweeps = 1000;
 
-// At most limit + 1 bytes, so a reader can tell a file is too large.
-std::optional<std::string> readFile(const std::string& path, std::size_t limit)
+// At most limit + 1 bytes of a regular file, so a reader can tell a file is
+// too large; or the message saying why there are none.
+struct FileRead
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string bytes(limit + 1, '\0');
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    if (in.bad())
-        return std::nullopt;
-    bytes.resize(std::size_t(in.gcount()));
-    return bytes;
-}
+    std::string bytes;
+    std::string error;
+};
 
-std::string cannotOpen(const std::string& path)
+FileRead readFile(const std::string& path, std::size_t limit)
 {
-    return "Cannot open file " + path;
+    platform::FileBytes file = platform::readRegularFile(path, limit);
+    switch (file.fault) {
+    case platform::FileFault::CannotOpen:
+        return {{}, "Cannot open file " + shownName(path)};
+    case platform::FileFault::NotRegular:
+        return {{}, platform::notRegularText(shownName(path), file.kind)};
+    case platform::FileFault::None:
+        break;
+    }
+    return {std::move(file.bytes), {}};
 }
 
 void report(Io& io, const std::string& file, const std::string& message)
 {
-    io.err << file << ": " << message << "\n";
+    io.err << shownName(file) << ": " << message << "\n";
 }
 
 // The run's display: only whether a sweep found no open transition.
@@ -94,7 +101,28 @@ CountOption readCountOption(const std::vector<std::string>& args, std::size_t& k
     return count;
 }
 
-int runOne(const std::string& file, Io& io, int sweeps)
+// The usage error of a count option that was not a count.
+int badCount(Io& io, const CountOption& count, const std::string& name, const std::string& what,
+             std::int32_t minimum)
+{
+    if (count.missing)
+        return usageError(io, "после " + name + " нужно " + what);
+    return usageError(io, what + " «" + shownName(count.text) + "» — не целое число от " +
+                              std::to_string(minimum) + " до " +
+                              std::to_string(std::numeric_limits<std::int32_t>::max()));
+}
+
+// "--help" or "-h" among a subcommand's arguments asks for its help.
+bool asksForHelp(const std::vector<std::string>& args)
+{
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h")
+            return true;
+    }
+    return false;
+}
+
+int runOne(const std::string& file, Io& io, int sweeps, bool explain)
 {
     const LoadedDescription loaded = loadDescriptionFile(file);
     if (!loaded.ok()) {
@@ -121,6 +149,9 @@ int runOne(const std::string& file, Io& io, int sweeps)
                << "\n";
     if (view.noneOpen)
         io.out << "Открытых переходов больше нет.\n";
+    if (explain)
+        for (int t = 0; t < net.PerCount; ++t)
+            io.out << "Переход " << t + 1 << ": " << petri::explainTransition(net, t) << "\n";
     return AllWell;
 }
 
@@ -128,24 +159,47 @@ int run(const std::vector<std::string>& args, Io& io)
 {
     std::vector<std::string> files;
     int sweeps = DefaultSweeps;
+    bool explain = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const CountOption count = readCountOption(args, k, "--sweeps", 0);
-        if (count.given) {
+        if (args[k] == "--explain") {
+            explain = true;
+        } else if (count.given) {
             if (!count.value)
-                return usageError(io, count.missing ? "после --sweeps нужно число проходов"
-                                                    : "число проходов «" + count.text +
-                                                          "» — не целое число от 0");
+                return badCount(io, count, "--sweeps", "число проходов", 0);
             sweeps = *count.value;
         } else if (args[k].rfind("--", 0) == 0) {
-            return usageError(io, "неизвестный параметр " + args[k]);
+            return usageError(io, "неизвестный параметр " + shownName(args[k]));
         } else {
             files.push_back(args[k]);
         }
     }
     if (files.empty())
         return usageError(io, "run: не указан файл описания");
-    return forEachFile(
-        files, io, [sweeps](const std::string& file, Io& io) { return runOne(file, io, sweeps); });
+    return forEachFile(files, io, [sweeps, explain](const std::string& file, Io& io) {
+        return runOne(file, io, sweeps, explain);
+    });
+}
+
+// XML begins with "<", after a byte-order mark and blanks.
+bool looksLikeXml(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && bytes[first] == '<';
+}
+
+int writePnmlOut(const petri::NetDescription& net, const std::filesystem::path& path,
+                 const std::string& file, Io& io)
+{
+    const petri::PnmlWriteResult written = petri::writePnml(net, path.stem().string());
+    if (!written.ok()) {
+        report(io, file, written.error);
+        return BadInput;
+    }
+    io.out << written.xml;
+    return AllWell;
 }
 
 int convert(const std::vector<std::string>& args, Io& io)
@@ -158,7 +212,7 @@ int convert(const std::vector<std::string>& args, Io& io)
         else if (args[k].rfind("--to=", 0) == 0)
             to = args[k].substr(5);
         else if (args[k].rfind("--", 0) == 0)
-            return usageError(io, "неизвестный параметр " + args[k]);
+            return usageError(io, "неизвестный параметр " + shownName(args[k]));
         else
             files.push_back(args[k]);
     }
@@ -168,43 +222,40 @@ int convert(const std::vector<std::string>& args, Io& io)
         return usageError(io, "convert: нужен ровно один файл");
     const std::string& file = files[0];
     const std::filesystem::path path(file);
-
-    if (to == "pnml") {
-        const LoadedDescription loaded = loadDescriptionFile(file);
+    const FileRead read = readFile(file, petri::PnmlSizeLimit);
+    if (!read.error.empty()) {
+        report(io, file, read.error);
+        return BadInput;
+    }
+    // A PNML file given for --to pnml is read as PNML too: the net Korvala
+    // reads from it is written again, as "Экспорт в PNML…" would write it.
+    if (to == "pnml" && !looksLikeXml(read.bytes)) {
+        const LoadedDescription loaded = loadDescriptionBytes(read.bytes);
         if (!loaded.ok()) {
             report(io, file, loaded.error);
             return BadInput;
         }
-        const petri::PnmlWriteResult written = petri::writePnml(loaded.net, path.stem().string());
-        if (!written.ok()) {
-            report(io, file, written.error);
-            return BadInput;
-        }
-        io.out << written.xml;
-        return AllWell;
+        return writePnmlOut(loaded.net, path, file, io);
     }
-    const std::optional<std::string> bytes = readFile(file, petri::PnmlSizeLimit);
-    if (!bytes) {
-        report(io, file, cannotOpen(file));
+    const petri::PnmlReadResult pnml = petri::readPnml(read.bytes, path.filename().string());
+    if (!pnml.ok()) {
+        report(io, file, pnml.error);
         return BadInput;
     }
-    const petri::PnmlReadResult read = petri::readPnml(*bytes, path.filename().string());
-    if (!read.ok()) {
-        report(io, file, read.error);
-        return BadInput;
-    }
-    io.out << read.description;
+    if (to == "pnml")
+        return writePnmlOut(pnml.net, path, file, io);
+    io.out << pnml.description;
     return AllWell;
 }
 
 int graphOne(const std::string& file, Io& io, bool medians)
 {
-    const std::optional<std::string> bytes = readFile(file, graphs::CsvSizeLimit);
-    if (!bytes) {
-        report(io, file, cannotOpen(file));
+    const FileRead bytes = readFile(file, graphs::CsvSizeLimit);
+    if (!bytes.error.empty()) {
+        report(io, file, bytes.error);
         return BadInput;
     }
-    const graphs::CsvReadResult read = graphs::readMatrixCsv(*bytes);
+    const graphs::CsvReadResult read = graphs::readMatrixCsv(bytes.bytes);
     if (!read.ok()) {
         report(io, file, read.error);
         return BadInput;
@@ -240,7 +291,7 @@ int graphCommand(const std::vector<std::string>& args, Io& io, bool medians)
 {
     for (const std::string& arg : args) {
         if (arg.rfind("--", 0) == 0)
-            return usageError(io, "неизвестный параметр " + arg);
+            return usageError(io, "неизвестный параметр " + shownName(arg));
     }
     if (args.empty())
         return usageError(io, std::string(medians ? "medians" : "kruskal") +
@@ -260,21 +311,26 @@ int kruskal(const std::vector<std::string>& args, Io& io)
     return graphCommand(args, io, false);
 }
 
-// A file name inside a JSON string.
-std::string jsonString(const std::string& text)
+// A file name inside a JSON string. JSON is Unicode: a byte of the name that
+// is not UTF-8 becomes U+FFFD, the replacement character.
+std::string jsonString(std::string_view name)
 {
     std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    while (!name.empty()) {
+        const platform::Utf8Char c = platform::decodeUtf8Char(name);
+        const std::string_view bytes = name.substr(0, c.size);
+        name.remove_prefix(c.size);
+        if (!c.valid) {
+            quoted += "\\ufffd";
+        } else if (c.code == '"' || c.code == '\\') {
             quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20) {
+            quoted += bytes;
+        } else if (c.code < 0x20) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(byte));
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c.code));
             quoted += escape;
         } else {
-            quoted += c;
+            quoted += bytes;
         }
     }
     return quoted + '"';
@@ -298,9 +354,9 @@ std::optional<std::string> analyseOne(const std::string& file, Io& io,
         return std::nullopt;
     }
     const petri::DmManager model(loaded.net);
-    petri::AnalysisOptions options;
+    petri::AnalysisOptions options = petri::reportOptions(
+        settings.invariantsOnly ? petri::ReportKind::Invariants : petri::ReportKind::Properties);
     options.stateLimit = settings.stateLimit;
-    options.reachability = options.coverability = !settings.invariantsOnly;
     const petri::NetReport result =
         petri::analyseNet(petri::AnalysisNet::fromModel(model), loaded.net.Marks, true, options);
     return settings.json ? petri::formatReportJson(result) : petri::formatReportText(result);
@@ -322,12 +378,10 @@ int analyse(const std::vector<std::string>& args, Io& io)
         const CountOption count = readCountOption(args, k, "--states", 1);
         if (count.given) {
             if (!count.value)
-                return usageError(io, count.missing ? "после --states нужно число разметок"
-                                                    : "число разметок «" + count.text +
-                                                          "» — не целое число от 1");
+                return badCount(io, count, "--states", "число разметок", 1);
             settings.stateLimit = std::uint64_t(*count.value);
         } else if (args[k].rfind("--", 0) == 0) {
-            return usageError(io, "неизвестный параметр " + args[k]);
+            return usageError(io, "неизвестный параметр " + shownName(args[k]));
         } else {
             files.push_back(args[k]);
         }
@@ -361,26 +415,49 @@ int analyse(const std::vector<std::string>& args, Io& io)
     return code;
 }
 
+constexpr Option runOptions[] = {
+    {"--sweeps N", "не больше N проходов (от 0 до 2147483647, по умолчанию 1000)"},
+    {"--explain", "ещё по строке на переход: открыт ли он в конечной разметке, а если закрыт, "
+                  "то почему, например «Переход 4: Закрыт: в P5 0 фишек, нужно 3»"},
+};
+constexpr Option convertOptions[] = {
+    {"--to pnml", "описание как сеть PNML «позиция — переход» (UTF-8); сеть PNML (файл, "
+                  "начинающийся с «<») читается, как «Импорт из PNML…», и пишется заново, так "
+                  "что сеть, которую описание выразить не может, отвергается и здесь"},
+    {"--to dbr", "сеть PNML как описание (Windows-1251, строки CR LF); сеть, которую описание "
+                 "выразить не может (больше 512 байт, ёмкости, цвета, дуги веса 0, проверочные "
+                 "и сбрасывающие дуги), отвергается с сообщением, что не так"},
+};
+constexpr Option analyseOptions[] = {
+    {"--json", "отчёт в JSON: массив {\"file\", \"report\"}"},
+    {"--invariants", "только инварианты, как «Инварианты…»"},
+    {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
+};
+
 const Subcommand table[] = {
-    {"run", "ФАЙЛ... [--sweeps N]",
+    {"run", "ФАЙЛ... [--sweeps N] [--explain]",
      "строит сеть по каждому описанию, как «Создать из описания», выполняет N проходов "
-     "(по умолчанию 1000) или проходит, пока есть открытые переходы, и печатает разметку и "
-     "число срабатываний каждого перехода",
-     run},
+     "или проходит, пока есть открытые переходы, и печатает разметку и число срабатываний "
+     "каждого перехода",
+     run, runOptions},
     {"convert", "ФАЙЛ --to pnml|dbr",
-     "переводит описание сети в PNML (--to pnml) или сеть PNML в описание (--to dbr) и "
-     "печатает результат в стандартный вывод",
-     convert},
+     "переводит описание сети в PNML или сеть PNML в описание и печатает результат в "
+     "стандартный вывод",
+     convert, convertOptions},
     {"analyse", "ФАЙЛ... [--json] [--invariants] [--states N]",
      "строит сеть по каждому описанию и печатает то же, что окно «Свойства сети…» для "
-     "начальной разметки: число разметок, тупики, границы позиций, живость, инварианты "
-     "(--invariants — только инварианты, как «Инварианты…»; --states — предел числа разметок, "
-     "по умолчанию 10000000; --json — отчёт в JSON, массив {\"file\", \"report\"})",
-     analyse},
-    {"medians", "МАТРИЦА.csv...",
-     "считает медианы графа и печатает те же строки, что окно «Графы» пишет в журнал", medians},
-    {"kruskal", "МАТРИЦА.csv...",
-     "строит остовное дерево методом Краскала и печатает те же строки журнала", kruskal},
+     "начальной разметки: число разметок, тупики, границы позиций, живость, инварианты",
+     analyse, analyseOptions},
+    {"medians",
+     "МАТРИЦА.csv...",
+     "считает медианы графа и печатает те же строки, что окно «Графы» пишет в журнал",
+     medians,
+     {}},
+    {"kruskal",
+     "МАТРИЦА.csv...",
+     "строит остовное дерево методом Краскала и печатает те же строки журнала",
+     kruskal,
+     {}},
 };
 
 } // namespace
@@ -388,6 +465,37 @@ const Subcommand table[] = {
 std::span<const Subcommand> subcommands()
 {
     return table;
+}
+
+std::string shownName(std::string_view path)
+{
+    std::string shown;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            shown += "\\\\";
+            break;
+        case '\n':
+            shown += "\\n";
+            break;
+        case '\r':
+            shown += "\\r";
+            break;
+        case '\t':
+            shown += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02x", unsigned(byte));
+                shown += escape;
+            } else {
+                shown += c;
+            }
+        }
+    }
+    return shown;
 }
 
 int usageError(Io& io, const std::string& message)
@@ -402,75 +510,56 @@ int forEachFile(const std::vector<std::string>& files, Io& io,
     int code = AllWell;
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (files.size() > 1)
-            io.out << (k > 0 ? "\n" : "") << "==> " << files[k] << " <==\n";
+            io.out << (k > 0 ? "\n" : "") << "==> " << shownName(files[k]) << " <==\n";
         if (each(files[k], io) != AllWell)
             code = BadInput;
-        io.out.flush();
+        // Output nobody receives is not worth making for the files left.
+        if (!io.out.flush())
+            return BadInput;
     }
     return code;
 }
 
-LoadedDescription loadDescriptionFile(const std::string& path)
+int finishOutput(int code, Io& io)
+{
+    if (io.out.flush())
+        return code;
+    io.err << "korvala-batch: не удалось записать результат в стандартный вывод "
+              "(он закрыт, диск полон или читатель ушёл)\n";
+    io.err.flush();
+    return code == AllWell ? BadInput : code;
+}
+
+LoadedDescription loadDescriptionBytes(std::string_view bytes)
 {
     LoadedDescription result;
-    const std::optional<std::string> bytes = readFile(path, petri::DescriptionLimit);
-    if (!bytes) {
-        result.error = cannotOpen(path);
-        return result;
-    }
-    // The texts of the window's own boxes.
-    if (bytes->size() > petri::DescriptionLimit) {
-        result.error = "Размер файла описания превышает допустимый размер - " +
-                       std::to_string(petri::DescriptionLimit);
-        return result;
-    }
-    const std::string text = petri::editorBytes(*bytes);
     petri::DescriptionBuffer buffer;
-    buffer.assign(text);
-    if (buffer.empty()) {
+    const petri::LoadResult load = petri::loadDescription(bytes, buffer);
+    // The texts of the window's own boxes.
+    switch (load.stop) {
+    case petri::LoadStop::TooLarge:
+        result.error = petri::fileTooLargeText();
+        break;
+    case petri::LoadStop::Empty:
         // The window builds nothing from an empty editor.
         result.error = "Описание пусто: сеть не построена";
-        return result;
-    }
-    petri::ReadResult read = petri::readDescription(buffer);
-    if (!read.ok()) {
+        break;
+    case petri::LoadStop::Refused:
         result.error = "Проверьте правильность описания сети";
-        return result;
+        break;
+    case petri::LoadStop::None:
+        result.net = load.read.net;
+        break;
     }
-    result.net = std::move(read.net);
     return result;
 }
 
-std::string helpText()
+LoadedDescription loadDescriptionFile(const std::string& path)
 {
-    std::string text =
-        "Использование: korvala-batch КОМАНДА АРГУМЕНТЫ...\n"
-        "\n"
-        "Korvala без окон: сети Петри по файлам описаний и расчёты по матрицам графов.\n"
-        "Файлы читаются так же, как в окнах программы, и печатается то же, что показывают окна.\n"
-        "\n"
-        "Команды:\n";
-    for (const Subcommand& command : table) {
-        text += "  korvala-batch " + std::string(command.name) + " " +
-                std::string(command.synopsis) + "\n";
-        text += "      " + std::string(command.description) + ".\n";
-    }
-    text += "\n"
-            "Описание сети — файл Windows-1251 не больше 512 байт, как у команды «Открыть».\n"
-            "Матрица — файл CSV в UTF-8: N строк по N расстояний (от 2 до 100 вершин),\n"
-            "в конце строки может стоять коэффициент вершины; первая строка может быть\n"
-            "заголовком; ячейки разделяются точкой с запятой или запятой.\n"
-            "Несколько файлов обрабатываются по очереди, каждый под заголовком «==> ФАЙЛ <==».\n"
-            "\n"
-            "Коды выхода:\n"
-            "  0  всё в порядке;\n"
-            "  1  описание отвергнуто или файл не прочитан (сообщение в потоке ошибок\n"
-            "     начинается с имени файла); остальные файлы всё равно обработаны;\n"
-            "  2  неверный вызов.\n"
-            "\n"
-            "  korvala-batch --help     эта справка\n"
-            "  korvala-batch --version  версия программы\n";
-    return text;
+    const FileRead read = readFile(path, petri::DescriptionLimit);
+    if (!read.error.empty())
+        return {{}, read.error};
+    return loadDescriptionBytes(read.bytes);
 }
 
 int runBatch(const std::vector<std::string>& args, Io& io)
@@ -479,6 +568,12 @@ int runBatch(const std::vector<std::string>& args, Io& io)
         return usageError(io, "не указана команда");
     const std::string& name = args[0];
     if (name == "--help" || name == "-h" || name == "help") {
+        for (const Subcommand& command : table) {
+            if (name == "help" && args.size() == 2 && command.name == args[1]) {
+                io.out << helpText(command);
+                return AllWell;
+            }
+        }
         io.out << helpText();
         return AllWell;
     }
@@ -487,10 +582,16 @@ int runBatch(const std::vector<std::string>& args, Io& io)
         return AllWell;
     }
     for (const Subcommand& command : table) {
-        if (command.name == name)
-            return command.run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+        if (command.name != name)
+            continue;
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (asksForHelp(rest)) {
+            io.out << helpText(command);
+            return AllWell;
+        }
+        return command.run(rest, io);
     }
-    return usageError(io, "неизвестная команда «" + name + "»");
+    return usageError(io, "неизвестная команда «" + shownName(name) + "»");
 }
 
 } // namespace batch

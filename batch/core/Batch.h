@@ -8,6 +8,7 @@
 
 #include "petri/core/DescriptionReader.h"
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <span>
@@ -33,12 +34,19 @@ struct Io
 // A subcommand gets the arguments after its name.
 using Command = int (*)(const std::vector<std::string>& args, Io& io);
 
+struct Option
+{
+    std::string_view name; // as the help shows it: "--sweeps N"
+    std::string_view text; // Russian, what it does
+};
+
 struct Subcommand
 {
     std::string_view name;
     std::string_view synopsis;    // arguments, as the help shows them
     std::string_view description; // Russian, what it does
     Command run;
+    std::span<const Option> options;
 };
 
 std::span<const Subcommand> subcommands();
@@ -46,7 +54,21 @@ std::span<const Subcommand> subcommands();
 // args without the program's own name.
 int runBatch(const std::vector<std::string>& args, Io& io);
 
+// The help of the program, and of one subcommand ("korvala-batch run --help");
+// no line is wider than HelpWidth columns.
+inline constexpr std::size_t HelpWidth = 80;
 std::string helpText();
+std::string helpText(const Subcommand& command);
+
+// A file name as messages and headers show it: a control character (a line
+// break could forge a "==> … <==" header) and the backslash are written as C
+// escapes ("\n", "\x1b", "\\"); every other byte is kept.
+std::string shownName(std::string_view path);
+
+// Ends a run: flushes out and, when what was printed did not all reach it (a
+// closed output, a full disk, a reader that went away), says so on err and
+// gives BadInput in place of AllWell.
+int finishOutput(int code, Io& io);
 
 // Shared by the subcommands that read descriptions.
 struct LoadedDescription
@@ -57,16 +79,19 @@ struct LoadedDescription
 };
 
 // A description file as Open loads it and "Создать из описания" reads it:
-// Windows-1251, at most 512 bytes, text up to the first zero byte, line breaks
-// made CR LF as the editor keeps them.
+// a regular file of Windows-1251 text, at most 512 bytes, the text up to the
+// first zero byte with the file's own line breaks, as the editor keeps them.
 LoadedDescription loadDescriptionFile(const std::string& path);
+// The same for bytes already read from a file.
+LoadedDescription loadDescriptionBytes(std::string_view bytes);
 
 // Reports a usage error on err and gives WrongUsage.
 int usageError(Io& io, const std::string& message);
 
 // Runs one file's part of a subcommand; with several files each block is headed
 // "==> FILE <==" and separated by an empty line, as head(1) does.
-// Gives BadInput when any file's part did.
+// Gives BadInput when any file's part did, or when the output failed (the
+// files after it are then left).
 int forEachFile(const std::vector<std::string>& files, Io& io,
                 const std::function<int(const std::string& file, Io& io)>& each);
 

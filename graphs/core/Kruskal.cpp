@@ -22,7 +22,8 @@ class MarkedEdges
 {
 public:
     explicit MarkedEdges(std::size_t vertexCount)
-        : vertexCount_(vertexCount), degree_(vertexCount, 0), neighbours_(vertexCount * vertexCount)
+        : m_vertexCount(vertexCount), m_degree(vertexCount, 0),
+          m_neighbours(vertexCount * vertexCount)
     {}
 
     void mark(std::int32_t r, std::int32_t c)
@@ -36,18 +37,18 @@ public:
     // entries are the last of both lists.
     void unmarkLatest(std::int32_t r, std::int32_t c)
     {
-        --degree_[static_cast<std::size_t>(c)];
+        --m_degree[static_cast<std::size_t>(c)];
         if (r != c)
-            --degree_[static_cast<std::size_t>(r)];
+            --m_degree[static_cast<std::size_t>(r)];
     }
 
     const std::int32_t* begin(std::int32_t v) const
     {
-        return neighbours_.data() + static_cast<std::size_t>(v) * vertexCount_;
+        return m_neighbours.data() + static_cast<std::size_t>(v) * m_vertexCount;
     }
     const std::int32_t* end(std::int32_t v) const
     {
-        return begin(v) + degree_[static_cast<std::size_t>(v)];
+        return begin(v) + m_degree[static_cast<std::size_t>(v)];
     }
 
 private:
@@ -56,12 +57,12 @@ private:
     void push(std::int32_t v, std::int32_t u)
     {
         const auto row = static_cast<std::size_t>(v);
-        neighbours_[row * vertexCount_ + degree_[row]++] = u;
+        m_neighbours[row * m_vertexCount + m_degree[row]++] = u;
     }
 
-    std::size_t vertexCount_;
-    std::vector<std::size_t> degree_;
-    std::vector<std::int32_t> neighbours_;
+    std::size_t m_vertexCount;
+    std::vector<std::size_t> m_degree;
+    std::vector<std::int32_t> m_neighbours;
 };
 
 // What the cycle test shares with the candidate scan.
@@ -97,13 +98,13 @@ class SpanningTree
 {
 public:
     explicit SpanningTree(TDimmGraph& graph)
-        : graph_(graph), vertexCount_(static_cast<std::size_t>(graph.VertexCount)),
-          marked_(vertexCount_)
+        : m_graph(graph), m_vertexCount(static_cast<std::size_t>(graph.VertexCount)),
+          m_marked(m_vertexCount)
     {}
 
     void build()
     {
-        const std::vector<std::int32_t>& dist = graph_.Dist;
+        const std::vector<std::int32_t>& dist = m_graph.Dist;
         // The smallest value present stands for "no edge" and is never a weight.
         const std::int32_t smallest = *std::min_element(dist.begin(), dist.end());
 
@@ -117,10 +118,10 @@ public:
         std::make_heap(queue.begin(), queue.end(), std::greater<>());
 
         while (!queue.empty()) {
-            if (links_ + 1 == vertexCount_) {
+            if (m_links + 1 == m_vertexCount) {
                 // One tree holds every vertex: any edge between two vertices
                 // closes a cycle, and so does a loop once the tree holds one.
-                if (!loopKept_)
+                if (!m_loopKept)
                     tryFirstLoop(smallest);
                 return;
             }
@@ -133,32 +134,32 @@ public:
 
     std::vector<std::string> lines() const
     {
-        return {edgeText_, "Минимальн путь покрытия -" + platform::intText(TreeWeight_)};
+        return {m_edgeText, "Минимальн путь покрытия -" + platform::intText(TreeWeight)};
     }
 
 private:
     void tryCandidate(std::size_t k)
     {
-        const auto c = static_cast<std::int32_t>(k % vertexCount_);
-        const auto r = static_cast<std::int32_t>(k / vertexCount_);
-        std::int32_t* const* state = graph_.EdgeStateRows.data();
+        const auto c = static_cast<std::int32_t>(k % m_vertexCount);
+        const auto r = static_cast<std::int32_t>(k / m_vertexCount);
+        std::int32_t* const* state = m_graph.EdgeStateRows.data();
         if (state[r][c] == 1)
             return;
         state[r][c] = state[c][r] = 2;
-        marked_.mark(r, c);
-        Walk walk{marked_, c, false};
+        m_marked.mark(r, c);
+        Walk walk{m_marked, c, false};
         if (HasCycle(walk, c, c)) {
             state[r][c] = state[c][r] = 0;
-            marked_.unmarkLatest(r, c);
+            m_marked.unmarkLatest(r, c);
             return;
         }
         state[r][c] = state[c][r] = 1;
-        edgeText_ += " (" + platform::intText(c + 1) + "," + platform::intText(r + 1) + ")";
-        TreeWeight_ = platform::wrapAdd(TreeWeight_, graph_.Dist[k]);
+        m_edgeText += " (" + platform::intText(c + 1) + "," + platform::intText(r + 1) + ")";
+        TreeWeight = platform::wrapAdd(TreeWeight, m_graph.Dist[k]);
         if (r == c)
-            loopKept_ = true;
+            m_loopKept = true;
         else
-            ++links_;
+            ++m_links;
     }
 
     // A loop is refused only by a tree that already holds one, so while no
@@ -166,22 +167,22 @@ private:
     void tryFirstLoop(std::int32_t smallest)
     {
         std::uint64_t first = UINT64_MAX;
-        for (std::size_t i = 0; i < vertexCount_; ++i) {
-            const std::size_t k = i * vertexCount_ + i;
-            if (graph_.Dist[k] != smallest)
-                first = std::min(first, candidateKey(graph_.Dist[k], k));
+        for (std::size_t i = 0; i < m_vertexCount; ++i) {
+            const std::size_t k = i * m_vertexCount + i;
+            if (m_graph.Dist[k] != smallest)
+                first = std::min(first, candidateKey(m_graph.Dist[k], k));
         }
         if (first != UINT64_MAX)
             tryCandidate(static_cast<std::size_t>(first & 0xFFFFFFFFu));
     }
 
-    TDimmGraph& graph_;
-    std::size_t vertexCount_;
-    MarkedEdges marked_;
-    std::string edgeText_;
-    std::int32_t TreeWeight_ = 0;
-    std::size_t links_ = 0; // kept edges between two different vertices
-    bool loopKept_ = false;
+    TDimmGraph& m_graph;
+    std::size_t m_vertexCount;
+    MarkedEdges m_marked;
+    std::string m_edgeText;
+    std::int32_t TreeWeight = 0;
+    std::size_t m_links = 0; // kept edges between two different vertices
+    bool m_loopKept = false;
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "graphs/core/MatrixCsv.h"
 
+#include "platform/core/Text.h"
+#include "platform/core/Utf8.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -7,6 +10,13 @@
 namespace graphs {
 
 namespace {
+
+using platform::counted;
+
+std::string columns(std::size_t n)
+{
+    return counted(n, "столбец", "столбца", "столбцов");
+}
 
 struct Row
 {
@@ -33,26 +43,11 @@ std::string trimmed(std::string_view text)
 // UTF-8, or 0.
 int badUtf8Column(std::string_view line)
 {
-    int column = 1;
-    for (std::size_t i = 0; i < line.size(); ++column) {
-        const auto lead = static_cast<unsigned char>(line[i]);
-        const std::size_t length = lead < 0x80             ? 1
-                                   : (lead & 0xE0) == 0xC0 ? 2
-                                   : (lead & 0xF0) == 0xE0 ? 3
-                                   : (lead & 0xF8) == 0xF0 ? 4
-                                                           : 0;
-        bool good = length > 0 && i + length <= line.size() && !(length == 2 && lead < 0xC2) &&
-                    lead <= 0xF4;
-        for (std::size_t k = 1; good && k < length; ++k)
-            good = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
-        if (good && length > 2) {
-            const auto second = static_cast<unsigned char>(line[i + 1]);
-            good = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0) &&
-                   !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
-        }
-        if (!good)
+    for (int column = 1; !line.empty(); ++column) {
+        const platform::Utf8Char c = platform::decodeUtf8Char(line);
+        if (!c.valid)
             return column;
-        i += length;
+        line.remove_prefix(c.size);
     }
     return 0;
 }
@@ -91,6 +86,45 @@ std::optional<Fault> splitLine(std::string_view line, int number, char separator
         return Fault{number, int(cells.size()) + 1, "кавычка не закрыта до конца строки"};
     cells.push_back(trimmed(cell));
     return std::nullopt;
+}
+
+// Lines without their breaks (CR LF, LF or CR alone), line k + 1 at k.
+std::vector<std::string_view> splitLines(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) {
+            lines.push_back(bytes.substr(at));
+            return lines;
+        }
+        lines.push_back(bytes.substr(at, end - at));
+        const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+        at = end + (crLf ? 2 : 1);
+    }
+}
+
+// A separator at the end of every line (as some spreadsheets write them)
+// makes a last column that is empty in every row, the header included. Such
+// columns beyond the N distances are no column: taken as coefficients, they
+// would make every coefficient 0 and every median 0. A header that names
+// the last column keeps it (a saved matrix whose coefficients were all empty).
+void dropTrailingSeparators(std::vector<Row>& rows, std::size_t N)
+{
+    const std::size_t width = rows.front().cells.size();
+    for (const Row& row : rows)
+        if (row.cells.size() != width)
+            return; // refused below, with the row that differs
+    auto lastIsEmpty = [&rows] {
+        for (const Row& row : rows)
+            if (!row.cells.back().empty())
+                return false;
+        return true;
+    };
+    while (rows.front().cells.size() > N && lastIsEmpty())
+        for (Row& row : rows)
+            row.cells.pop_back();
 }
 
 bool beginsWithNumber(const std::string& cell)
@@ -132,42 +166,33 @@ CsvReadResult readMatrixCsv(std::string_view bytes)
 {
     if (bytes.size() > CsvSizeLimit)
         return failure({0, 0,
-                        "файл занимает " + std::to_string(bytes.size()) +
-                            " байт, больше допустимых " + std::to_string(CsvSizeLimit)});
+                        "файл занимает " + counted(bytes.size(), "байт", "байта", "байт") +
+                            ", больше допустимых " + std::to_string(CsvSizeLimit)});
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
 
-    // Lines, without their breaks; empty lines at the end are dropped.
-    std::vector<std::string_view> lines;
-    for (std::size_t at = 0; at <= bytes.size();) {
-        std::size_t end = bytes.find('\n', at);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        std::string_view line = bytes.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        at = end + 1;
-    }
-    while (!lines.empty() && trimmed(lines.back()).empty())
-        lines.pop_back();
-    if (lines.empty())
-        return failure({1, 0, "файл пуст"});
-
+    const std::vector<std::string_view> lines = splitLines(bytes);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         if (const int column = badUtf8Column(lines[k]))
             return failure({int(k) + 1, column,
                             "байт не в кодировке UTF-8 (символ " + std::to_string(column) + ")"});
     }
-    const char separator = lines[0].find(';') != std::string_view::npos ? ';' : ',';
 
+    // Blank lines hold no cells (a row has at least two), wherever they are.
     std::vector<Row> rows;
+    char separator = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (trimmed(lines[k]).empty())
+            continue;
+        if (separator == 0)
+            separator = lines[k].find(';') != std::string_view::npos ? ';' : ',';
         Row row{int(k) + 1, {}};
         if (const auto fault = splitLine(lines[k], row.line, separator, row.cells))
             return failure(*fault);
         rows.push_back(std::move(row));
     }
+    if (rows.empty())
+        return failure({1, 0, "файл пуст"});
 
     // A header: some text, and no cell that begins with a number.
     bool header = false;
@@ -181,20 +206,22 @@ CsvReadResult readMatrixCsv(std::string_view bytes)
     const std::size_t first = header ? 1 : 0;
     const int N = int(rows.size() - first);
     if (N < CsvMinVertices || N > CsvMaxVertices)
-        return failure(
-            {rows.back().line, 0,
-             "в файле " + std::to_string(N) + " строк матрицы, а вершин может быть от 2 до 100"});
+        return failure({rows.back().line, 0,
+                        "в файле " + counted(std::uint64_t(N), "строка", "строки", "строк") +
+                            " матрицы, а вершин может быть от 2 до 100"});
 
+    dropTrailingSeparators(rows, std::size_t(N));
     const std::size_t width = rows[first].cells.size();
     if (width != std::size_t(N) && width != std::size_t(N) + 1)
         return failure({rows[first].line, 0,
-                        std::to_string(width) + " столбцов при " + std::to_string(N) +
-                            " строках матрицы: нужно " + std::to_string(N) + " (расстояния) или " +
+                        columns(width) + " при " +
+                            counted(std::uint64_t(N), "строке", "строках", "строках") +
+                            " матрицы: нужно " + std::to_string(N) + " (расстояния) или " +
                             std::to_string(N + 1) + " (расстояния и коэффициент)"});
     for (const Row& row : rows) {
         if (row.cells.size() != width)
             return failure({row.line, int(std::min(row.cells.size(), width)) + 1,
-                            std::to_string(row.cells.size()) + " столбцов, а в строке " +
+                            columns(row.cells.size()) + ", а в строке " +
                                 std::to_string(rows[first].line) + " их " + std::to_string(width)});
     }
 
@@ -224,7 +251,8 @@ std::string writeMatrixCsv(const CsvMatrix& matrix)
         return quoted + "\"";
     };
     const bool withCoeffs = matrix.coeffs.size() == std::size_t(matrix.N);
-    std::string text;
+    // The byte-order mark tells spreadsheets that the Cyrillic header is UTF-8.
+    std::string text = "\xEF\xBB\xBF";
     for (int j = 0; j < matrix.N; ++j)
         text += (j > 0 ? ";В" : "В") + std::to_string(j + 1);
     text += withCoeffs ? ";Коэфф-ты\r\n" : "\r\n";

@@ -6,7 +6,9 @@
 // row may be a header (none of its cells begins with a number). Cells are
 // separated by semicolons or commas (whichever the first row uses; a semicolon
 // wins when it has both), may be quoted with "", and hold an integer or
-// nothing. UTF-8, with or without a byte-order mark; lines end in LF or CR LF.
+// nothing. A separator that ends every line, the header's too, ends the row:
+// it adds no empty column of coefficients. UTF-8, with or without a
+// byte-order mark; lines end in CR LF, LF or CR, and blank lines are skipped.
 // A file is read whole or not at all: the first fault is reported with its
 // line and column and nothing is taken.
 
@@ -38,9 +40,10 @@ struct CsvReadResult
 
 CsvReadResult readMatrixCsv(std::string_view bytes);
 
-// Writes a header row ("В1".."ВN" and "Коэфф-ты" over the coefficients),
-// then the rows, with semicolons and CR LF; cells that hold a semicolon, a
-// quote or a line break are quoted. The cells are written as they are.
+// Writes UTF-8 with a byte-order mark: a header row ("В1".."ВN" and
+// "Коэфф-ты" over the coefficients), then the rows, with semicolons and CR LF;
+// cells that hold a semicolon, a quote or a line break are quoted. The cells
+// are written as they are.
 std::string writeMatrixCsv(const CsvMatrix& matrix);
 
 } // namespace graphs

@@ -3,7 +3,7 @@
 #include "layout/view/EdgeItem.h"
 #include "layout/view/NodeItem.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QPainter>
@@ -145,25 +145,29 @@ void paintScene(const Scene& scene, QPainter& painter, QSizeF size, const QRectF
 
 } // namespace
 
-bool saveSvg(const Scene& scene, const QString& fileName, const QString& title)
+QByteArray svgBytes(const Scene& scene, const QString& title)
 {
     DrawingScene measure;
     measure.show(scene);
     const QRectF source = measure.drawingRect();
+    QByteArray bytes("");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setFileName(fileName);
+    generator.setOutputDevice(&buffer);
     generator.setTitle(title);
     generator.setSize(source.size().toSize());
     generator.setViewBox(QRectF(QPointF(0, 0), source.size()));
     QPainter p;
     if (!p.begin(&generator))
-        return false;
+        return QByteArray();
     paintScene(scene, p, source.size(), source);
-    p.end();
-    return QFile::exists(fileName);
+    if (!p.end())
+        return QByteArray();
+    return bytes;
 }
 
-bool savePng(const Scene& scene, const QString& fileName)
+QByteArray pngBytes(const Scene& scene)
 {
     DrawingScene measure;
     measure.show(scene);
@@ -173,11 +177,18 @@ bool savePng(const Scene& scene, const QString& fileName)
     // an image viewer opens.
     const double scale = std::min(2.0, 8000.0 / std::max(size.width(), size.height()));
     QImage image((size * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
+    if (image.isNull())
+        return QByteArray();
     image.fill(Qt::white);
     QPainter p(&image);
     paintScene(scene, p, size * scale, source);
     p.end();
-    return image.save(fileName, "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return QByteArray();
+    return bytes;
 }
 
 } // namespace layout

@@ -3,10 +3,11 @@
 // per edge, the caption over them and the placeholder word when there is
 // nothing to draw. show() with a scene of the same shape only rewrites the
 // items (tokens, open marks, results), so nothing moves while a net runs.
-// Also the SVG and PNG export, which paints a scene of its own.
+// Also the SVG and PNG pictures for export, which paint a scene of their own.
 
 #include "layout/Scene.h"
 
+#include <QByteArray>
 #include <QGraphicsScene>
 #include <QString>
 
@@ -53,8 +54,10 @@ private:
     QGraphicsSimpleTextItem* m_placeholder = nullptr;
 };
 
-// Saves the scene as SVG or PNG; false when the file could not be written.
-bool saveSvg(const Scene& scene, const QString& fileName, const QString& title);
-bool savePng(const Scene& scene, const QString& fileName);
+// The scene as an SVG document, or as a PNG picture at twice its size; made in
+// memory, to be written through the one save path (SaveCommands.h). Null
+// when the picture could not be made.
+QByteArray svgBytes(const Scene& scene, const QString& title);
+QByteArray pngBytes(const Scene& scene);
 
 } // namespace layout

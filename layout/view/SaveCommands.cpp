@@ -1,13 +1,13 @@
 #include "layout/view/SaveCommands.h"
 
-#include "layout/view/SceneView.h"
+#include "layout/view/DrawingScene.h"
 #include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
+#include "platform/Files.h"
 
 namespace layout {
 
 void saveWithDialog(QWidget* owner, const QString& title, const QString& kind, const QString& label,
-                    const std::function<bool(const QString&)>& write)
+                    const std::function<QByteArray()>& bytes)
 {
     const QString pattern = QStringLiteral("*.") + kind;
     platform::FileDialog dialog(
@@ -23,24 +23,22 @@ void saveWithDialog(QWidget* owner, const QString& title, const QString& kind, c
     QString fileName = dialog.fileName();
     if (!fileName.endsWith(QLatin1Char('.') + kind, Qt::CaseInsensitive))
         fileName += QLatin1Char('.') + kind;
-    if (!write(fileName))
-        platform::MessageBox::show(owner,
-                                   QStringLiteral("Не удалось записать файл %1").arg(fileName),
-                                   title, platform::BoxIcon::Warning);
+    const QByteArray content = bytes();
+    if (content.isNull())
+        platform::cannotCreate(fileName);
+    platform::saveFile(fileName, content);
 }
 
 void saveSceneAsSvg(QWidget* owner, const Scene& scene, const QString& title)
 {
     saveWithDialog(owner, QStringLiteral("Сохранить как SVG"), QStringLiteral("svg"),
-                   QStringLiteral("Рисунок SVG"),
-                   [&](const QString& fileName) { return saveSvg(scene, fileName, title); });
+                   QStringLiteral("Рисунок SVG"), [&] { return svgBytes(scene, title); });
 }
 
 void saveSceneAsPng(QWidget* owner, const Scene& scene)
 {
     saveWithDialog(owner, QStringLiteral("Сохранить как PNG"), QStringLiteral("png"),
-                   QStringLiteral("Рисунок PNG"),
-                   [&](const QString& fileName) { return savePng(scene, fileName); });
+                   QStringLiteral("Рисунок PNG"), [&] { return pngBytes(scene); });
 }
 
 } // namespace layout

@@ -3,6 +3,8 @@
 
 #include "petri/core/NetAnalysis.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -29,6 +31,8 @@ NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& st
 
 namespace {
 
+using platform::counted;
+
 std::string number(std::int64_t v)
 {
     return std::to_string(v);
@@ -39,12 +43,9 @@ std::string unsignedNumber(std::uint64_t v)
     return std::to_string(v);
 }
 
-template <typename T> std::string marking(const std::vector<T>& marks)
+std::string marking(const std::vector<std::int32_t>& marks)
 {
-    std::string s = "(";
-    for (std::size_t i = 0; i < marks.size(); ++i)
-        s += (i ? ", " : "") + number(marks[i]);
-    return s + ")";
+    return platform::markingText(marks);
 }
 
 std::string list(const std::vector<char>& flags, bool wanted, const char* prefix)
@@ -54,16 +55,6 @@ std::string list(const std::vector<char>& flags, bool wanted, const char* prefix
         if ((flags[i] != 0) == wanted)
             s += (s.empty() ? "" : ", ") + std::string(prefix) + number(std::int64_t(i) + 1);
     return s;
-}
-
-// "1 переход", "2 перехода", "5 переходов".
-std::string counted(std::uint64_t n, const char* one, const char* few, const char* many)
-{
-    const std::uint64_t last = n % 10, lastTwo = n % 100;
-    const char* word = (last == 1 && lastTwo != 11)                                 ? one
-                       : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? few
-                                                                                    : many;
-    return unsignedNumber(n) + " " + word;
 }
 
 std::string weightedSum(const std::vector<std::int64_t>& weights, const char* prefix)
@@ -88,7 +79,39 @@ std::string mebibytes(std::uint64_t bytes)
     return text;
 }
 
-void writeReachability(const NetReport& report, std::string& out)
+// "8 999 990"
+std::string grouped(std::uint64_t n)
+{
+    std::string digits = unsignedNumber(n), s;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            s += ' ';
+        s += digits[i];
+    }
+    return s;
+}
+
+void writeFirings(const std::vector<std::int32_t>& firings, std::size_t longest, std::string& out)
+{
+    constexpr std::size_t Kept = 5; // at each end of a shortened sequence
+    const auto write = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            out += (k ? ", " : "") + number(firings[k]);
+    };
+    const std::size_t count = firings.size();
+    if (count <= std::max(longest, 2 * Kept)) {
+        write(0, count);
+        return;
+    }
+    const std::size_t hidden = count - 2 * Kept;
+    write(0, Kept);
+    out += ", … " + grouped(hidden) + " " +
+           std::string(platform::plural(hidden, "срабатывание", "срабатывания", "срабатываний")) +
+           " …";
+    write(count - Kept, count);
+}
+
+void writeReachability(const NetReport& report, std::size_t longest, std::string& out)
 {
     const ReachabilityReport& r = report.reachability;
     out += "\nГраф достижимости\n";
@@ -135,8 +158,7 @@ void writeReachability(const NetReport& report, std::string& out)
             continue;
         }
         out += " — после срабатываний переходов ";
-        for (std::size_t k = 0; k < d.firings.size(); ++k)
-            out += (k ? ", " : "") + number(d.firings[k]);
+        writeFirings(d.firings, longest, out);
         out += " (кратчайшая последовательность, " +
                counted(d.firings.size(), "срабатывание", "срабатывания", "срабатываний") + ")\n";
     }
@@ -159,7 +181,8 @@ void writeReachability(const NetReport& report, std::string& out)
         if (largest <= 1)
             out += "  Сеть безопасна: ни в одной позиции не бывает больше одной фишки.\n";
         else
-            out += "  Сеть ограничена: не больше " + number(largest) + " фишек в позиции.\n";
+            out += "  Сеть ограничена: не больше " +
+                   counted(std::uint64_t(largest), "фишки", "фишек", "фишек") + " в позиции.\n";
         const std::string dead = list(r.enabledSomewhere, false, "");
         out += "  Мёртвые переходы (не открыты ни в одной разметке): " +
                (dead.empty() ? std::string("нет") : dead) + "\n";
@@ -232,13 +255,20 @@ void writeCoverability(const NetReport& report, std::string& out)
                : "  Неограниченные позиции (ω), найденные до остановки: " + unbounded + "\n";
 }
 
-const char* invariantTrouble(InvariantStatus status)
+std::string invariantTrouble(InvariantStatus status, const InvariantProgress& limits)
 {
     switch (status) {
     case InvariantStatus::Overflow:
-        return "  Вычисление остановлено: веса превысили бы 64 бита.\n";
+        return "  Вычисление закончено, но веса минимального инварианта не помещаются в 64 "
+               "бита.\n";
+    case InvariantStatus::IntermediateOverflow:
+        return "  Вычисление остановлено: промежуточные значения превысили бы 128 бит.\n";
     case InvariantStatus::TooMany:
-        return "  Вычисление остановлено: слишком много промежуточных векторов.\n";
+        return "  Вычисление остановлено: промежуточных векторов стало больше " +
+               unsignedNumber(limits.rowLimit) + ".\n";
+    case InvariantStatus::MemoryLimit:
+        return "  Вычисление остановлено: промежуточные векторы заняли бы больше " +
+               mebibytes(limits.memoryLimit) + " МиБ.\n";
     case InvariantStatus::Cancelled:
         return "  Вычисление прервано.\n";
     case InvariantStatus::Found:
@@ -247,12 +277,32 @@ const char* invariantTrouble(InvariantStatus status)
     return "";
 }
 
+// A stopped elimination says how far it got and lists what was already final.
+void writeStoppedInvariants(const std::vector<Invariant>& found, InvariantStatus status,
+                            const InvariantProgress& progress, const char* prefix,
+                            const char* constraint, std::string& out)
+{
+    out += invariantTrouble(status, progress);
+    if (status != InvariantStatus::Overflow)
+        out += "  Учтено уравнений: " + unsignedNumber(progress.constraintsDone) + " из " +
+               unsignedNumber(progress.constraints) + " (по одному на " + constraint + ").\n";
+    if (found.empty()) {
+        out += "  Готовых инвариантов к этому времени нет.\n";
+        return;
+    }
+    out += status == InvariantStatus::Overflow
+               ? "  Остальные минимальные инварианты:\n"
+               : "  Уже найденные минимальные инварианты (список может быть неполным):\n";
+    for (const Invariant& w : found)
+        out += "  " + weightedSum(w.weights, prefix) + "\n";
+}
+
 void writeInvariants(const NetReport& report, std::string& out)
 {
     const InvariantsReport& inv = report.invariants;
     out += "\nP-инварианты (минимальные неотрицательные)\n";
     if (inv.pStatus != InvariantStatus::Found) {
-        out += invariantTrouble(inv.pStatus);
+        writeStoppedInvariants(inv.p, inv.pStatus, inv.pProgress, "P", "переход", out);
     } else if (inv.p.empty()) {
         out += "  P-инвариантов нет.\n";
     } else {
@@ -267,7 +317,7 @@ void writeInvariants(const NetReport& report, std::string& out)
     }
     out += "\nT-инварианты (минимальные неотрицательные)\n";
     if (inv.tStatus != InvariantStatus::Found) {
-        out += invariantTrouble(inv.tStatus);
+        writeStoppedInvariants(inv.t, inv.tStatus, inv.tProgress, "T", "позицию", out);
     } else if (inv.t.empty()) {
         out += "  T-инвариантов нет.\n";
     } else {
@@ -280,7 +330,7 @@ void writeInvariants(const NetReport& report, std::string& out)
 
 } // namespace
 
-std::string formatReportText(const NetReport& report)
+std::string formatReportText(const NetReport& report, std::size_t longestSequence)
 {
     std::string out =
         "Сеть: " + counted(std::uint64_t(report.places), "позиция", "позиции", "позиций") + ", " +
@@ -289,7 +339,7 @@ std::string formatReportText(const NetReport& report)
                                              : "Начальная разметка (текущая разметка сети): ") +
            marking(report.start) + "\n";
     if (report.reachability.ran)
-        writeReachability(report, out);
+        writeReachability(report, longestSequence, out);
     if (report.coverability.ran)
         writeCoverability(report, out);
     if (report.invariants.ran)
@@ -323,6 +373,10 @@ const char* statusName(InvariantStatus status)
         return "found";
     case InvariantStatus::Overflow:
         return "overflow";
+    case InvariantStatus::IntermediateOverflow:
+        return "intermediate-overflow";
+    case InvariantStatus::MemoryLimit:
+        return "memory-limit";
     case InvariantStatus::TooMany:
         return "too-many";
     case InvariantStatus::Cancelled:
@@ -415,7 +469,13 @@ std::string formatReportJson(const NetReport& report)
              statusName(inv.tStatus) + "\",\"t\":[";
         for (std::size_t i = 0; i < inv.t.size(); ++i)
             s += std::string(i ? "," : "") + "{\"weights\":" + array(inv.t[i].weights) + "}";
-        s += "]}";
+        const auto progress = [](const InvariantProgress& p) {
+            return "{\"constraintsDone\":" + unsignedNumber(p.constraintsDone) +
+                   ",\"constraints\":" + unsignedNumber(p.constraints) +
+                   ",\"peakRows\":" + unsignedNumber(p.peakRows) + "}";
+        };
+        s += "],\"pProgress\":" + progress(inv.pProgress) +
+             ",\"tProgress\":" + progress(inv.tProgress) + "}";
     }
     return s + "}";
 }

@@ -8,6 +8,7 @@
 // turn into what the report window and the command-line tool print.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,7 +59,7 @@ struct AnalysisOptions
     std::uint64_t memoryLimit = std::uint64_t(2) << 30;
     std::uint64_t coverabilityNodeLimit = 200'000;
     std::size_t deadlockExamples = 10;      // deadlocks listed with a firing sequence
-    std::size_t invariantRowLimit = 20'000; // intermediate rows of the elimination
+    std::size_t invariantRowLimit = 20'000; // rows of the invariants' elimination at once
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(const AnalysisProgress&)> progress; // about every 64k markings
     bool reachability = true, coverability = true, invariants = true;
@@ -123,16 +124,31 @@ struct Invariant
 enum class InvariantStatus
 {
     Found,
-    Overflow, // a weight passed 64 bits
-    TooMany,  // the elimination passed its row limit
+    Overflow,             // a minimal invariant's weight does not fit in 64 bits
+    IntermediateOverflow, // a value of the elimination passed 128 bits
+    TooMany,              // the elimination passed its row limit
+    MemoryLimit,          // its rows passed the options' memory limit
     Cancelled,
+};
+
+// How far one elimination got: constraints are transitions for P-invariants
+// and places for T-invariants.
+struct InvariantProgress
+{
+    std::size_t constraintsDone = 0, constraints = 0;
+    std::uint64_t peakRows = 0, peakBytes = 0;
+    std::uint64_t rowLimit = 0, memoryLimit = 0; // the limits it ran under
 };
 
 struct InvariantsReport
 {
     bool ran = false;
     InvariantStatus pStatus = InvariantStatus::Found, tStatus = InvariantStatus::Found;
-    std::vector<Invariant> p, t; // minimal supports, smallest weights
+    // Minimal supports, smallest weights. When a status is not Found these are
+    // the ones already final when it stopped (every one listed is minimal, but
+    // the list may lack some).
+    std::vector<Invariant> p, t;
+    InvariantProgress pProgress, tProgress;
     std::vector<char> placeCovered, transitionCovered;
     bool coveredByP() const;
 };
@@ -145,6 +161,15 @@ struct NetReport
     ReachabilityReport reachability;
     CoverabilityReport coverability;
     InvariantsReport invariants;
+
+    // Stopped by a cancel before every pass asked for had finished.
+    bool cancelled() const
+    {
+        return reachability.stop == StopReason::Cancelled ||
+               coverability.stop == StopReason::Cancelled ||
+               invariants.pStatus == InvariantStatus::Cancelled ||
+               invariants.tStatus == InvariantStatus::Cancelled;
+    }
 };
 
 ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
@@ -180,8 +205,11 @@ ReachabilityGraph listReachabilityGraph(const AnalysisNet& net,
 NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
                      bool startIsInitial, const AnalysisOptions& options);
 
-// Russian text, UTF-8, lines ended by '\n'.
-std::string formatReportText(const NetReport& report);
+// Russian text, UTF-8, lines ended by '\n'. A firing sequence longer than
+// `longestSequence` is written as its first and last few firings around
+// "… 8 999 990 срабатываний …": a window need not hold megabytes of them.
+std::string formatReportText(const NetReport& report,
+                             std::size_t longestSequence = std::size_t(-1));
 // One JSON object; field names in English.
 std::string formatReportJson(const NetReport& report);
 

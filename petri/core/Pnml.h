@@ -7,15 +7,17 @@
 // become arcs carrying <type value="inhibitor"/>, the arc-type extension that
 // PIPE, GreatSPN and TINA read, since the P/T grammar has no inhibitor arc.
 //
-// Import: libxml2 parses the file with no network, no DTD and no entities;
-// every page is flattened, reference nodes are followed to their place or
-// transition, places and transitions are numbered in document order, and the
-// net is written as description text that reads back to the same net. Anything
-// the description cannot say is refused with a message saying what and how much.
+// Import: libxml2 parses the file with no network, no DTD and no entities,
+// and says nothing on stderr; every page is flattened, reference nodes are
+// followed to their place or transition, places and transitions are numbered
+// in document order (readPnmlNet), and the net is written as description text
+// that reads back to the same net (readPnml). Anything the description cannot
+// say is refused with a message saying what and how much.
 
 #include "petri/core/DescriptionReader.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,16 +53,56 @@ struct PnmlWriteResult
 PnmlWriteResult writePnml(const NetDescription& net, std::string_view netName,
                           const PnmlPositions* positions = nullptr);
 
+// A P/T net as the file gives it, before any description is written: places
+// and transitions numbered in document order across all pages, with their
+// ids and names, and the arcs gathered per (transition, place) pair.
+struct PnmlNode
+{
+    std::string id, name; // UTF-8; name empty when the file gives none
+};
+
+struct PnmlArcs
+{
+    std::int32_t transition = 0, place = 0; // 0-based
+    std::int32_t in = 0;                    // ordinary arcs from the place, weights summed
+    std::int32_t inhibitor = 0;             // the inhibitor arc's threshold, 0 for none
+    std::int32_t out = 0;                   // arcs to the place, weights summed
+};
+
+struct PnmlNet
+{
+    std::vector<PnmlNode> places, transitions;
+    std::vector<std::int32_t> marks; // one per place
+    std::vector<PnmlArcs> arcs;      // by transition, then place
+};
+
+struct PnmlLimits
+{
+    std::size_t bytes = PnmlSizeLimit;
+    std::int32_t nodes = CountLimit; // places, and transitions, each
+};
+
+struct PnmlNetResult
+{
+    PnmlNet net;
+    std::string error; // UTF-8, empty on success
+    bool ok() const { return error.empty(); }
+};
+
+PnmlNetResult readPnmlNet(std::string_view bytes, const PnmlLimits& limits = {});
+
 struct PnmlReadResult
 {
     NetDescription net;
-    std::string description; // Windows-1251, CR LF, at most DescriptionLimit bytes
+    std::string description; // Windows-1251, at most DescriptionLimit bytes
     std::string error;       // UTF-8, empty on success
     bool ok() const { return error.empty(); }
 };
 
-// sourceName (UTF-8, usually the file's name) goes into the description's
-// comment line.
+// The net as description text: the readable layout (with sourceName, UTF-8,
+// usually the file's name, in a comment line) when it fits, else the
+// shortest text that reads back to the same net; refused when even that
+// passes DescriptionLimit.
 PnmlReadResult readPnml(std::string_view bytes, std::string_view sourceName);
 
 } // namespace petri

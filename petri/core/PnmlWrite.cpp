@@ -1,51 +1,21 @@
 #include "petri/core/Pnml.h"
 
 #include "platform/core/IntText.h"
+#include "platform/core/Utf8.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace petri {
 
 namespace {
 
-// Bytes that start no valid UTF-8 sequence become "?", so the file stays UTF-8.
-std::string validUtf8(std::string_view text)
-{
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80             ? 1
-                                   : (lead & 0xE0) == 0xC0 ? 2
-                                   : (lead & 0xF0) == 0xE0 ? 3
-                                   : (lead & 0xF8) == 0xF0 ? 4
-                                                           : 0;
-        bool good = length > 0 && i + length <= text.size() && !(length == 2 && lead < 0xC2) &&
-                    lead <= 0xF4;
-        if (good && length > 2) {
-            // No overlong forms, no surrogates, nothing above U+10FFFF.
-            const auto second = static_cast<unsigned char>(text[i + 1]);
-            good = !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0) &&
-                   !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
-        }
-        for (std::size_t k = 1; good && k < length; ++k)
-            good = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (good) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += '?';
-            ++i;
-        }
-    }
-    return out;
-}
-
 std::string escaped(std::string_view raw)
 {
-    const std::string text = validUtf8(raw);
+    // A bad byte becomes "?", so the file stays UTF-8.
+    const std::string text = platform::validUtf8(raw, "?");
     std::string out;
     for (const char c : text) {
         switch (c) {
@@ -120,6 +90,20 @@ PnmlWriteResult writePnml(const NetDescription& net, std::string_view netName,
             result.error = "В позиции P" + std::to_string(p + 1) + " " +
                            platform::intText(net.Marks[p]) +
                            " фишек; в PNML число фишек не бывает отрицательным.";
+            return result;
+        }
+    }
+
+    for (std::size_t k = 0; k < places * transitions; ++k) {
+        // The lowest entry keeps its transition shut for good; as a threshold
+        // of 2^31 the PNML inhibitor arc would never shut it.
+        if (net.InArcs[k] == std::numeric_limits<std::int32_t>::min()) {
+            result.error = "У перехода " + std::to_string(k / places + 1) + " входящая запись " +
+                           platform::intText(net.InArcs[k]) + " для позиции P" +
+                           std::to_string(k % places + 1) +
+                           ": в описании она значит «переход не открывается никогда», а "
+                           "ингибиторная дуга PNML с порогом 2147483648 не запрещала бы "
+                           "ничего. Такую сеть в PNML не записать.";
             return result;
         }
     }

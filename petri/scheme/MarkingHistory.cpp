@@ -14,6 +14,16 @@ std::int64_t firingTotal(const DmManager& net)
     return total;
 }
 
+bool sameTokens(const DmManager& net, const std::vector<std::int32_t>& tokens)
+{
+    if (net.Poses.size() != tokens.size())
+        return false;
+    for (std::size_t p = 0; p < tokens.size(); ++p)
+        if (net.Poses[p].Tokens != tokens[p])
+            return false;
+    return true;
+}
+
 } // namespace
 
 void MarkingHistory::start(const DmManager* net)
@@ -22,8 +32,11 @@ void MarkingHistory::start(const DmManager* net)
     m_nextNumber = 0;
     m_sampled = false;
     m_places = net ? net->PosCount : 0;
-    if (net)
+    m_startTokens.clear();
+    if (net) {
         add(*net, firingTotal(*net));
+        m_startTokens = m_steps.back().tokens;
+    }
 }
 
 bool MarkingHistory::record(const DmManager& net, bool sampled)
@@ -33,13 +46,15 @@ bool MarkingHistory::record(const DmManager& net, bool sampled)
         return true;
     }
     const std::int64_t firings = firingTotal(net);
-    if (!m_steps.empty() && firings == m_steps.back().firings)
+    const bool moved = m_steps.empty() || firings != m_steps.back().firings;
+    if (!moved && sameTokens(net, m_steps.back().tokens))
         return false;
-    if (firings == 0) {
+    if (firings == 0 && (moved || sameTokens(net, m_startTokens))) {
         start(&net); // reset: counts back to 0
         return true;
     }
-    m_sampled = m_sampled || sampled;
+    if (moved)
+        m_sampled = m_sampled || sampled;
     add(net, firings);
     return true;
 }

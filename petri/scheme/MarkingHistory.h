@@ -1,9 +1,12 @@
 #pragma once
 // The marking over time, for the plot: one row per step (a firing, a sweep,
 // or during a continuous run one display update) with the total of firings so
-// far and every place's tokens. A step is kept only when the total of firings
-// moved; the last Capacity steps are kept. A net whose counts all went back to
-// 0 was reset, so the history starts again.
+// far and every place's tokens. A step is kept when the total of firings moved,
+// or when the marking changed while it stayed: a marking put into the net
+// ("Перейти к этой разметке") is a step of its own. The last Capacity steps are
+// kept. A net whose counts all went back to 0 was reset, so the history starts
+// again; with the counts at 0 already, a reset shows as the marking the
+// history started from.
 
 #include "petri/core/DmManager.h"
 
@@ -43,6 +46,7 @@ private:
     void add(const DmManager& net, std::int64_t firings);
 
     std::deque<Step> m_steps;
+    std::vector<std::int32_t> m_startTokens;
     std::int64_t m_nextNumber = 0;
     int m_places = 0;
     bool m_sampled = false;

@@ -1,5 +1,7 @@
 #include "petri/scheme/ReachabilityScheme.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,36 +12,36 @@ namespace {
 constexpr double NodeHeight = 24;
 constexpr double CharWidth = 6; // the 9-point digits the view paints, with room
 
+double nodeWidth(const std::string& text)
+{
+    return std::max(36.0, CharWidth * double(text.size()) + 16);
+}
+
+std::vector<char> deadlocks(const ReachabilityGraph& graph)
+{
+    std::vector<char> deadlock(graph.markings.size(), 1);
+    for (const ReachabilityArc& arc : graph.arcs)
+        if (arc.from < deadlock.size())
+            deadlock[arc.from] = 0;
+    return deadlock;
+}
+
 } // namespace
 
 std::string markingTuple(const std::vector<std::int32_t>& marks)
 {
-    std::string text = "(";
-    for (std::size_t p = 0; p < marks.size(); ++p) {
-        if (p > 0)
-            text += ", ";
-        text += std::to_string(marks[p]);
-    }
-    text += ')';
-    return text;
+    return platform::markingText(marks);
 }
 
-ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
+ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph, std::stop_token stop)
+    : m_deadlock(deadlocks(graph))
 {
     const std::size_t count = graph.markings.size();
-    m_deadlock.assign(count, 1);
-    for (const ReachabilityArc& arc : graph.arcs)
-        if (arc.from < count)
-            m_deadlock[arc.from] = 0;
-
-    layout::Graph laid;
-    laid.quick = count >= QuickFrom;
-    laid.aspect = Aspect;
     for (std::size_t i = 0; i < count; ++i) {
         layout::SceneNode node;
         node.index = int(i);
         node.text = markingTuple(graph.markings[i]);
-        node.width = std::max(36.0, CharWidth * double(node.text.size()) + 16);
+        node.width = nodeWidth(node.text);
         node.height = NodeHeight;
         node.style.shape = m_deadlock[i] ? layout::Shape::Box : layout::Shape::Ellipse;
         node.style.fill = i == 0 ? layout::Fill::Amber : layout::Fill::White;
@@ -49,7 +51,6 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
         node.accessibleName = std::string("Разметка ").append(std::to_string(i + 1)) + ": " +
                               node.text + (i == 0 ? ", начальная" : "") +
                               (m_deadlock[i] ? ", тупик" : "");
-        laid.nodes.push_back({node.width, node.height, node.style.shape});
         m_scene.nodes.push_back(std::move(node));
     }
     for (const ReachabilityArc& arc : graph.arcs) {
@@ -63,11 +64,10 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
         edge.accessibleName = std::string("Переход ").append(edge.label) +
                               std::string(": из разметки ").append(std::to_string(arc.from + 1)) +
                               std::string(" в разметку ").append(std::to_string(arc.to + 1));
-        laid.edges.push_back({edge.from, edge.to, edge.label, 0});
         m_scene.edges.push_back(std::move(edge));
     }
 
-    const layout::Result result = layout::computeLayout(laid, "dot");
+    const layout::Result result = layout::computeLayout(layoutGraph(graph), "dot", stop);
     if (result.ok) {
         for (std::size_t i = 0; i < count; ++i)
             m_scene.nodes[i].centre = result.nodes[i].centre;
@@ -78,6 +78,28 @@ ReachabilityScheme::ReachabilityScheme(const ReachabilityGraph& graph)
         m_layoutError = result.error;
         placeOnGrid();
     }
+}
+
+layout::Graph ReachabilityScheme::layoutGraph(const ReachabilityGraph& graph)
+{
+    const std::size_t count = graph.markings.size();
+    const std::vector<char> deadlock = deadlocks(graph);
+    layout::Graph laid;
+    laid.quick = count >= QuickFrom;
+    laid.aspect = Aspect;
+    laid.breadthRanks = true;
+    for (std::size_t i = 0; i < count; ++i)
+        laid.nodes.push_back({nodeWidth(markingTuple(graph.markings[i])), NodeHeight,
+                              deadlock[i] ? layout::Shape::Box : layout::Shape::Ellipse});
+    for (const ReachabilityArc& arc : graph.arcs)
+        if (arc.from < count && arc.to < count)
+            laid.edges.push_back({int(arc.from), int(arc.to), std::to_string(arc.transition), 0});
+    return laid;
+}
+
+std::size_t ReachabilityScheme::layoutWork(const ReachabilityGraph& graph)
+{
+    return layout::dotWork(layoutGraph(graph));
 }
 
 void ReachabilityScheme::placeOnGrid()

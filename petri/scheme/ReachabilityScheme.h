@@ -5,10 +5,12 @@
 // ranks folded into columns). The start marking is emphasised and deadlocks
 // are boxes; every node can be chosen.
 
+#include "layout/Layout.h"
 #include "layout/Scene.h"
 #include "petri/core/NetAnalysis.h"
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,24 @@ class ReachabilityScheme
 public:
     // Drawn up to this many markings; larger graphs get no drawing.
     static constexpr std::size_t MarkingLimit = 300;
+    // Nor are graphs of more arcs, or whose arcs pass more ranks than this in
+    // all (layout::dotWork): Graphviz cannot be interrupted. Within both
+    // limits dot takes at most about 0.2 s, and with the spring drawing it is
+    // compared with about 0.6 s, where the 300 markings and 13,800 arcs of 2
+    // places and 48 transitions took dot alone 11 s.
+    static constexpr std::size_t ArcLimit = 2000;
+    static constexpr std::size_t WorkLimit = 5000;
     // From this many markings on, dot searches less and draws straight lines.
     static constexpr std::size_t QuickFrom = 100;
     // Width over height the drawing is laid out for: the tab's shape.
     static constexpr double Aspect = 1.6;
 
-    explicit ReachabilityScheme(const ReachabilityGraph& graph);
+    // What Graphviz is given, and how much work it is for dot.
+    static layout::Graph layoutGraph(const ReachabilityGraph& graph);
+    static std::size_t layoutWork(const ReachabilityGraph& graph);
+
+    // A stop request ends a wait for Graphviz; the nodes are then on the grid.
+    explicit ReachabilityScheme(const ReachabilityGraph& graph, std::stop_token stop = {});
 
     const layout::Scene& scene() const { return m_scene; }
     // Empty when Graphviz laid the graph out; else why the plain grid is shown.

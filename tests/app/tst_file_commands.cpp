@@ -11,6 +11,7 @@
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 #include "support/ReadOnlyFile.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -35,17 +36,12 @@ const QStringList TemplateLines{"Pos 0,", "",        "Per 0,", "",        "In {}
 
 } // namespace
 
-class FileCommands : public QObject
+class FileCommands : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
     std::unique_ptr<QTemporaryDir> dir;
 
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     platform::Memo* editor() { return window->editor(); }
     QString path(const char* name) const { return dir->filePath(QString::fromLatin1(name)); }
 

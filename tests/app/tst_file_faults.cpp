@@ -13,7 +13,9 @@
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 #include "support/ReadOnlyFile.h"
+#include "support/SmallDisk.h"
 #include "support/Win1251Iconv.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -72,63 +74,14 @@ QString textOf(const QByteArray& bytes)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-// A tmpfs of 64 KiB, mounted for the length of one test.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString& folder) : m_folder(folder)
-    {
-        QDir().mkpath(folder);
-        m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                            "size=64k,mode=0777") == 0;
-        if (!m_mounted)
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-
-    // Writes a filler file until the file system refuses more.
-    bool fill()
-    {
-        QFile filler(m_folder + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(1024, 'f');
-        while (filler.write(block) == block.size()) {
-        }
-        filler.close();
-        QFile probe(m_folder + QStringLiteral("/probe"));
-        const bool full = !probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-                          probe.write(block) != block.size();
-        probe.close();
-        probe.remove();
-        return full;
-    }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-    QString m_error;
-};
-
 } // namespace
 
-class FileFaults : public QObject
+class FileFaults : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
     std::unique_ptr<QTemporaryDir> dir;
 
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     platform::Memo* editor() { return window->editor(); }
     QString path(const QString& name) const { return dir->filePath(name); }
     QString lastBox() const
@@ -352,7 +305,7 @@ private slots:
     {
         QFETCH(bool, offered);
         QFETCH(bool, existing);
-        SmallDisk disk(path(QStringLiteral("small")));
+        testing_support::SmallDisk disk(path(QStringLiteral("small")));
         if (!disk.mounted())
             QSKIP(qPrintable(
                 QStringLiteral("cannot mount a small tmpfs here (%1); a full disk is not tested")
@@ -425,6 +378,59 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("net.dbr")});
         QVERIFY(QFileInfo(link).isSymLink());
+    }
+
+    // The same folder on a full disk: the file is rewritten in place only when
+    // the new text is known to fit, and otherwise keeps every old byte.
+    void saveInPlaceOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("larger than the file's blocks") << 5000 << false;
+        QTest::newRow("within the file's own block") << 300 << true;
+        QTest::newRow("shorter than the old text") << 20 << true;
+    }
+    void saveInPlaceOnAFullDisk()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, fits);
+        testing_support::SmallDisk disk(path(QStringLiteral("small")));
+        if (!disk.mounted())
+            QSKIP(qPrintable(
+                QStringLiteral("cannot mount a small tmpfs here (%1); a full disk is not tested")
+                    .arg(disk.error())));
+        const QString folder = path(QStringLiteral("small/shut"));
+        const QString file = folder + QStringLiteral("/net.dbr");
+        QVERIFY(QDir().mkdir(folder));
+        const QByteArray old = QByteArray("Pos 1,\r\nPer 1,\r\n") + QByteArray(197, 'o');
+        QVERIFY(writeFile(file, old));
+        QVERIFY2(disk.fill(), "the small disk did not fill up");
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const bool root = ::geteuid() == 0;
+        const bool shut = !root || testing_support::setImmutable(folder, true);
+        const auto reopen = qScopeGuard([&] {
+            if (root)
+                testing_support::setImmutable(folder, false);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+        });
+        QFile probe(folder + QStringLiteral("/probe"));
+        if (!shut || probe.open(QIODevice::WriteOnly))
+            QSKIP("cannot make a folder unwritable for this user on this file system");
+
+        editor()->setPlainText(QString(size, QLatin1Char('n')));
+        const QByteArray bytes = editor()->textBytes();
+        save(file);
+        if (fits) {
+            QVERIFY2(MessageBox::shown().empty(), qPrintable(lastBox()));
+            QCOMPARE(readAll(file), bytes);
+        } else {
+            QCOMPARE(lastBox(), cannotCreate(file));
+            QCOMPARE(MessageBox::shown().back().icon, BoxIcon::Stop);
+            QCOMPARE(readAll(file), old);
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("net.dbr")});
     }
 
     // Saving through a symbolic link writes the file the link leads to and

@@ -11,6 +11,7 @@
 #include "support/Files.h"
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDialog>
@@ -61,11 +62,9 @@ QPoint clientPos(const QWidget* widget, const QWidget* client)
 
 } // namespace
 
-class MainWindow : public QObject
+class MainWindow : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
-
-    std::unique_ptr<app::TFormP> window;
 
     template <class T = QWidget> T* child(const char* name)
     {
@@ -74,7 +73,6 @@ class MainWindow : public QObject
             qWarning("no child named %s", name);
         return found;
     }
-    QAction* action(const char* name) { return child<QAction>(name); }
     QWidget* client() { return window->centralWidget(); }
 
 private slots:

@@ -10,6 +10,7 @@
 #include "platform/StringGrid.h"
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDialog>
@@ -44,16 +45,10 @@ int boxesWithText(const QString& text)
 
 } // namespace
 
-class NetPanelTest : public QObject
+class NetPanelTest : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
-
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     petri::NetPanel& panel() { return window->netPanel(); }
     QWidget* client() { return window->centralWidget(); }
 

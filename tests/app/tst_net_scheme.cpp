@@ -17,6 +17,7 @@
 #include "platform/StringGrid.h"
 #include "support/MainWindow.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -48,16 +49,10 @@ const QString NeverEnding = QStringLiteral("Pos 1,\nPer 1,\nIn {0},\nOut {1},\nM
 
 } // namespace
 
-class NetSchemeTest : public QObject
+class NetSchemeTest : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
-
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     petri::NetPanel& panel() { return window->netPanel(); }
     void build() { action("mNetCreate")->trigger(); }
     petri::NetSchemeWindow* openScheme()
@@ -252,6 +247,29 @@ private slots:
         QVERIFY(!scheme->history().sampled());
     }
 
+    void plotTakesAJumpAndAResetAfterIt()
+    {
+        build();
+        petri::NetSchemeWindow* scheme = openScheme();
+        panel().runButtons()[0]->click();
+        // "Перейти к этой разметке" as the analysis window's button does it.
+        QVERIFY(panel().setCurrentMarking({0, 0, 1, 54, 0}));
+        const auto& steps = scheme->history().steps();
+        QCOMPARE(steps.size(), std::size_t(3));
+        QCOMPARE(steps.back().firings, std::int64_t(1));
+        QCOMPARE(steps.back().tokens, (std::vector<std::int32_t>{0, 0, 1, 54, 0}));
+        QVERIFY(scheme->history().csv().ends_with("\n2,1,0,0,1,54,0\n"));
+
+        // Counts at 0 already: the reset is told by its marking.
+        build();
+        QVERIFY(panel().setCurrentMarking({9, 9, 9, 9, 9}));
+        QCOMPARE(scheme->history().steps().size(), std::size_t(2));
+        action("mNetBegining")->trigger();
+        QCOMPARE(scheme->history().steps().size(), std::size_t(1));
+        QCOMPARE(scheme->history().steps().back().tokens,
+                 (std::vector<std::int32_t>{2, 5, 5, 6, 0}));
+    }
+
     void savesSvgPngAndCsv()
     {
         QTemporaryDir dir;
@@ -283,12 +301,14 @@ private slots:
         scheme->findChild<QAction*>(QStringLiteral("MarkingPng"))->trigger();
         QVERIFY(!QImage(dir.filePath(QStringLiteral("plot.png"))).isNull());
 
-        // A file that cannot be written is said so.
-        platform::FileDialog::setNextAnswer(dir.filePath(QStringLiteral("no/such/folder/net.svg")));
+        // A file that cannot be written is said so, in the words of every save.
+        const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/net.svg"));
+        platform::FileDialog::setNextAnswer(nowhere);
         scheme->findChild<QAction*>(QStringLiteral("NetSchemeSvg"))->trigger();
         QCOMPARE(int(MessageBox::shown().size()), 1);
-        QVERIFY(
-            MessageBox::shown().back().text.startsWith(QStringLiteral("Не удалось записать файл")));
+        QCOMPARE(MessageBox::shown().back().text,
+                 QStringLiteral("Cannot create file %1.").arg(nowhere));
+        QCOMPARE(MessageBox::shown().back().icon, platform::BoxIcon::Stop);
         QCOMPARE(platform::FileDialog::pendingAnswers(), 0);
     }
 

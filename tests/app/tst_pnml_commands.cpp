@@ -15,6 +15,7 @@
 #include "support/Batch.h"
 #include "support/Files.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QDir>
@@ -56,17 +57,12 @@ const char* const smallPnml =
 
 } // namespace
 
-class PnmlCommands : public QObject
+class PnmlCommands : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
     std::unique_ptr<QTemporaryDir> dir;
 
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     QString path(const QString& name) const { return dir->filePath(name); }
     petri::NetPanel& panel() { return window->netPanel(); }
     QString editorText() const { return window->editor()->toPlainText(); }

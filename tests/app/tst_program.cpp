@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Outcome
@@ -60,7 +62,8 @@ class Program : public QObject
 private slots:
     void startsAndEndsWithCodeZero_data()
     {
-        QTest::addColumn<QString>("file"); // "" no argument; "absent" a file that is not there
+        // "" no argument; "absent" a file that is not there; "fifo" a named pipe
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expectedText"); // "" the sample
         QTest::newRow("no argument") << QString() << QByteArray() << QString();
@@ -70,6 +73,7 @@ private slots:
             << QStringLiteral("Pos 2,\nPer 1,\nФишки\n");
         QTest::newRow("a file that does not open")
             << QStringLiteral("absent") << QByteArray() << QString();
+        QTest::newRow("a named pipe") << QStringLiteral("fifo") << QByteArray() << QString();
     }
     void startsAndEndsWithCodeZero()
     {
@@ -82,7 +86,9 @@ private slots:
         if (!file.isEmpty()) {
             path =
                 dir.filePath(file == QLatin1String("absent") ? QStringLiteral("absent.dbr") : file);
-            if (file != QLatin1String("absent"))
+            if (file == QLatin1String("fifo"))
+                QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            else if (file != QLatin1String("absent"))
                 QVERIFY(testing_support::writeFile(path, bytes));
             arguments << path;
         }
@@ -93,6 +99,11 @@ private slots:
         QVERIFY2(outcome.code == 0, qPrintable(outcome.errors));
         if (file == QLatin1String("absent"))
             QCOMPARE(outcome.boxes, QStringList{QStringLiteral("Cannot open file %1.").arg(path)});
+        else if (file == QLatin1String("fifo"))
+            QCOMPARE(outcome.boxes,
+                     QStringList{QStringLiteral("Открываются только обычные файлы, а %1 — "
+                                                "именованный канал (FIFO)")
+                                     .arg(path)});
         else
             QCOMPARE(outcome.boxes, QStringList());
         const QString sample = app::sampleDescription().join(QLatin1Char('\n')) + QLatin1Char('\n');

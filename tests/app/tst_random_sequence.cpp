@@ -33,6 +33,7 @@
 #include "platform/core/Wrap32.h"
 #include "support/IntTextModel.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -303,9 +304,9 @@ private:
     petri::NetPanel& panel() { return m_main->netPanel(); }
     petri::DmManager* net() { return panel().net(); }
     platform::Memo* editor() { return m_main->editor(); }
-    QAction* action(const char* name)
+    QAction* action(const char* name) const
     {
-        return m_main->findChild<QAction*>(QString::fromLatin1(name));
+        return testing_support::findAction(m_main.get(), name);
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     void remember(); // the state "unchanged" steps are held to

@@ -1,7 +1,10 @@
 // The drawing of the reachability graph in the report of "Свойства сети…":
-// the tab is there for a complete graph of at most 300 markings and gives way
-// to a line saying why otherwise; a marking chosen on it by mouse or keyboard
-// is put into the net with the run counts kept; the drawing saves as SVG/PNG.
+// the tab is there for a complete graph of at most 300 markings and 2000
+// arcs that Graphviz lays out quickly, and gives way to a line saying why
+// otherwise; a marking chosen on it by mouse or keyboard is put into the net
+// with the run counts kept; the drawing saves as SVG/PNG. Its markings say
+// "showing" only while the tab is shown, and only one "Перейти к этой
+// разметке" is ever in sight.
 
 #include "app/TFormP.h"
 #include "layout/view/SceneView.h"
@@ -13,7 +16,9 @@
 #include "platform/StringGrid.h"
 #include "support/Files.h"
 #include "support/MainWindow.h"
+#include "support/Nets.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -32,22 +37,32 @@ using Marking = std::vector<std::int32_t>;
 
 namespace {
 
-// n places in a ring, k tokens in the first: C(n+k-1, k) markings.
 QByteArray ring(int n, int k)
 {
-    QStringList in, out, marks;
-    for (int t = 0; t < n; ++t)
-        for (int p = 0; p < n; ++p) {
-            in << QString::number(p == t ? 1 : 0);
-            out << QString::number(p == (t + 1) % n ? 1 : 0);
+    return QByteArray::fromStdString(testing_support::ring(n, k));
+}
+
+// 299 tokens shuttle between two places, j = 1..k at a time either way:
+// 300 markings, 300 * 2k - k(k + 1) arcs.
+QByteArray shuttle(int k)
+{
+    QStringList in, out;
+    for (int back = 0; back < 2; ++back)
+        for (int j = 1; j <= k; ++j) {
+            in << QString::number(back ? 0 : j) << QString::number(back ? j : 0);
+            out << QString::number(back ? j : 0) << QString::number(back ? 0 : j);
         }
-    for (int p = 0; p < n; ++p)
-        marks << QString::number(p == 0 ? k : 0);
-    return QStringLiteral("Pos %1,Per %1,In{%2},Out{%3},Marks{%4}")
-        .arg(n)
-        .arg(in.join(','), out.join(','), marks.join(','))
+    return QStringLiteral("Pos 2,Per %1,In{%2},Out{%3},Marks{299,0}")
+        .arg(2 * k)
+        .arg(in.join(','), out.join(','))
         .toLatin1();
 }
+
+// Two processes take two resources in opposite orders; one deadlock.
+const QByteArray twoResources(
+    "Pos 8,Per 6,In{1,0,0,0,0,0,1,0, 0,1,0,0,0,0,0,1, 0,0,0,1,0,0,0,1, 0,0,0,0,1,0,1,0, "
+    "0,0,1,0,0,0,0,0, 0,0,0,0,0,1,0,0},Out{0,1,0,0,0,0,0,0, 0,0,1,0,0,0,0,0, "
+    "0,0,0,0,1,0,0,0, 0,0,0,0,0,1,0,0, 1,0,0,0,0,0,1,1, 0,0,0,1,0,0,1,1},Marks{1,0,0,1,0,0,1,1}");
 
 QByteArray mutex()
 {
@@ -56,16 +71,10 @@ QByteArray mutex()
 
 } // namespace
 
-class ReachabilityTabTest : public QObject
+class ReachabilityTabTest : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
 
-    std::unique_ptr<app::TFormP> window;
-
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     petri::NetPanel& panel() { return window->netPanel(); }
     void build(const QByteArray& text)
     {
@@ -149,6 +158,18 @@ private slots:
         QTest::newRow("ring 1001") << ring(5, 10) << -1
                                    << QStringLiteral("Граф слишком велик для рисунка: 1001 "
                                                      "разметка (рисуются графы до 300).");
+        // The net of 48 transitions whose drawing took Graphviz 11 s or more.
+        QTest::newRow("shuttle 13800 arcs")
+            << shuttle(24) << -1
+            << QStringLiteral("Граф слишком велик для рисунка: 13800 дуг (рисуются графы до 2000 "
+                              "дуг, чтобы Graphviz раскладывал рисунок за доли секунды).");
+        QTest::newRow("shuttle 1788 arcs") << shuttle(3) << 300 << QString();
+        // Few arcs, but 100 tokens go back at once past 100 ranks, and
+        // Graphviz would route each through every one of them.
+        QTest::newRow("long jumps")
+            << QByteArray("Pos 2,Per 2,In{1,0,0,100},Out{0,1,100,0},Marks{299,0}") << -1
+            << QStringLiteral("Граф слишком запутан для рисунка: его дуги тянутся через много "
+                              "рядов, и Graphviz раскладывал бы рисунок не одну секунду.");
         QTest::newRow("overflow") << QByteArray("Pos 1,Per 1,In{0},Out{1000},Marks{2147483000}")
                                   << -1
                                   << QStringLiteral(
@@ -253,6 +274,54 @@ private slots:
         QTest::keyClick(goTo, Qt::Key_Space);
         // Breadth first from 1,0,1,1,0: transition 1 is tried before 3.
         QCOMPARE(shownMarks(), (Marking{0, 1, 0, 1, 0}));
+    }
+
+    // The markings of the drawing are "showing" to screen readers only while
+    // its tab is the one shown.
+    void hiddenTabIsNotShowing()
+    {
+        build(mutex());
+        petri::AnalysisWindow* w = openAndWait();
+        QVERIFY(w && hasGraphTab(w));
+        QAccessibleInterface* drawing = QAccessible::queryAccessibleInterface(w->graphView());
+        QVERIFY(drawing && drawing->childCount() == 3);
+        QCOMPARE(w->tabs()->currentIndex(), 0);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(drawing->child(i)->state().invisible);
+        w->tabs()->setCurrentWidget(w->findChild<QWidget*>("ReachabilityPage"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!drawing->child(i)->state().invisible);
+        w->close();
+        QVERIFY(drawing->child(0)->state().invisible);
+    }
+
+    // One "Перейти к этой разметке" in sight on either tab: the deadlocks'
+    // on the report, the chosen marking's on the drawing.
+    void oneGoToButtonInSight_data()
+    {
+        QTest::addColumn<QByteArray>("net");
+        QTest::addColumn<int>("onReport");
+        QTest::newRow("a deadlock") << twoResources << 1;
+        QTest::newRow("no deadlock") << mutex() << 0;
+    }
+    void oneGoToButtonInSight()
+    {
+        QFETCH(QByteArray, net);
+        QFETCH(int, onReport);
+        build(net);
+        petri::AnalysisWindow* w = openAndWait();
+        QVERIFY(w && hasGraphTab(w));
+        const auto inSight = [w] {
+            int count = 0;
+            for (QPushButton* button : w->findChildren<QPushButton*>())
+                count += button->isVisible() &&
+                         button->text() == QStringLiteral("Перейти к этой разметке");
+            return count;
+        };
+        QCOMPARE(inSight(), onReport);
+        w->tabs()->setCurrentWidget(w->findChild<QWidget*>("ReachabilityPage"));
+        QCOMPARE(inSight(), 1);
+        QVERIFY(w->findChild<QPushButton*>("GoToChosenMarking")->isVisible());
     }
 
     void drawingSavesAsSvgAndPng()

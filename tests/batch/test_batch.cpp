@@ -158,6 +158,51 @@ TEST_F(Batch, RunStopsWhenNoTransitionIsOpen)
                      "Переход 2\t9\nПереход 3\t20\nПереход 4\t2\nОткрытых переходов больше нет.\n");
 }
 
+TEST_F(Batch, RunExplainsTheFinalMarking)
+{
+    const std::string inhibitor = "Pos 4, Per 2, In {-1,1,0,-3, 1,0,0,0}, Out {0,0,0,1, 0,0,1,0},"
+                                  " Marks {3,4,0,0}";
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string explained;
+    } cases[] = {
+        // The sample at its deadlock 0, 0, 1, 54, 0.
+        {{"run", file("s.dbr", sample), "--explain"},
+         "Открытых переходов больше нет.\n"
+         "Переход 1: Закрыт: в P1 0 фишек, нужно 1\n"
+         "Переход 2: Закрыт: в P2 0 фишек, нужно 1\n"
+         "Переход 3: Закрыт: в P3 1 фишка, нужно 2\n"
+         "Переход 4: Закрыт: в P5 0 фишек, нужно 3\n"},
+        // No sweep: the marking as built.
+        {{"run", "--explain", file("s.dbr", sample), "--sweeps", "0"},
+         "Переход 4\t0\n"
+         "Переход 1: Открыт\nПереход 2: Открыт\nПереход 3: Открыт\n"
+         "Переход 4: Закрыт: в P5 0 фишек, нужно 3\n"},
+        // Inhibitor arcs: P1's closes transition 1 as built, P4's at the end.
+        {{"run", file("i.dbr", inhibitor), "--explain", "--sweeps=0"},
+         "Переход 2\t0\n"
+         "Переход 1: Закрыт ингибиторной дугой: в P1 3 фишки, допускается меньше 1\n"
+         "Переход 2: Открыт\n"},
+        {{"run", file("i.dbr", inhibitor), "--explain"},
+         "Открытых переходов больше нет.\n"
+         "Переход 1: Закрыт ингибиторной дугой: в P4 3 фишки, допускается меньше 3\n"
+         "Переход 2: Закрыт: в P1 0 фишек, нужно 1\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = batchRun(c.args);
+        EXPECT_EQ(o.code, batch::AllWell);
+        EXPECT_TRUE(
+            o.out.size() >= c.explained.size() &&
+            o.out.compare(o.out.size() - c.explained.size(), std::string::npos, c.explained) == 0)
+            << o.out;
+    }
+    // Without the option nothing is explained.
+    EXPECT_EQ(batchRun({"run", file("s.dbr", sample)}).out.find(": Закрыт"), std::string::npos);
+    const Outcome help = batchRun({"--help"});
+    EXPECT_NE(help.out.find("[--explain]"), std::string::npos);
+}
+
 TEST_F(Batch, DescriptionLimitsAreTheWindows)
 {
     // 512 bytes with LF line breaks build as they are: the editor keeps a

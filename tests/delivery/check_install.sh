@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `cmake --install` into a scratch prefix: the program, korvala-batch and its
-# manual page, the help page, every example, the desktop entry, the mime type,
+# `cmake --install` into a scratch prefix: the program and korvala-batch with
+# their manual pages, the help page, every example, the desktop entry, the mime type,
 # the metainfo and the icons land by the GNU layout, and the launcher starts
 # the program in the help page's folder.
 #   check_install.sh <cmake> <build folder> <source folder> <scratch folder>
@@ -27,12 +27,14 @@ same() { # <installed> <source>
 
 [ -x "$prefix/bin/korvala" ] || problem "not installed: bin/korvala"
 [ -x "$prefix/bin/korvala-batch" ] || problem "not installed: bin/korvala-batch"
-man_page="$prefix/share/man/man1/korvala-batch.1.gz"
-if [ ! -f "$man_page" ]; then
-    problem "not installed: share/man/man1/korvala-batch.1.gz"
-elif ! gzip -dc "$man_page" | cmp -s - "$source/docs/korvala-batch.1"; then
-    problem "differs from the source: share/man/man1/korvala-batch.1.gz"
-fi
+for page in korvala korvala-batch; do
+    man_page="$prefix/share/man/man1/$page.1.gz"
+    if [ ! -f "$man_page" ]; then
+        problem "not installed: share/man/man1/$page.1.gz"
+    elif ! gzip -dc "$man_page" | cmp -s - "$source/docs/$page.1"; then
+        problem "differs from the source: share/man/man1/$page.1.gz"
+    fi
+done
 same share/korvala/Dobran.htm "$source/resources/Dobran.htm"
 for example in "$source"/examples/*.dbr; do
     same "share/korvala/examples/$(basename "$example")" "$example"

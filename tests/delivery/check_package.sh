@@ -40,6 +40,7 @@ awk '{ print $6 }' "$scratch/contents" > "$scratch/paths"
 expected=(
     ./usr/bin/korvala
     ./usr/bin/korvala-batch
+    ./usr/share/man/man1/korvala.1.gz
     ./usr/share/man/man1/korvala-batch.1.gz
     ./usr/share/korvala/Dobran.htm
     ./usr/share/applications/korvala.desktop
@@ -80,7 +81,7 @@ names() { field "$1" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/[[:space:]]//g' |
 names Depends > "$scratch/depends" || true
 # From dpkg-shlibdeps, then the run-time plugins and data named by hand.
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libxml2 \
-    libqt6svg6 libgvc6 qt6-translations-l10n fonts-liberation2; do
+    libqt6svg6 libgvc6 qt6-translations-l10n fonts-liberation2 libglpk40; do
     grep -qxF "$package" "$scratch/depends" || problem "Depends lacks $package"
 done
 names Recommends | grep -qxF xdg-utils || problem "Recommends lacks xdg-utils"

@@ -67,6 +67,21 @@ const Good goods[] = {
      2,
      {"-2147483648", "2147483647", "0", "0"},
      {}},
+    {"BlankLinesFirstAndBetween", "\n \t\n0;5\n\n1;0\n", 2, {"0", "5", "1", "0"}, {}},
+    {"CarriageReturnsAlone", "В1;В2\r0;5\r1;0\r", 2, {"0", "5", "1", "0"}, {}},
+    {"EveryLineEndMixed", "0;5\r\n\r1;0\n", 2, {"0", "5", "1", "0"}, {}},
+    // A separator ending every line is no column of empty coefficients.
+    {"TrailingSeparators", "0,5,\n1,0,\n", 2, {"0", "5", "1", "0"}, {}},
+    {"TrailingSeparatorsUnderAHeader", "В1;В2;\n0;5;\n1;0;\n", 2, {"0", "5", "1", "0"}, {}},
+    {"TrailingSeparatorsAfterCoefficients",
+     "0;5;2;\n1;0;3;\n",
+     2,
+     {"0", "5", "1", "0"},
+     {"2", "3"}},
+    {"TwoTrailingSeparators", "0;5;;\n1;0;;\n", 2, {"0", "5", "1", "0"}, {}},
+    // ... but a header that names it keeps it, and distances are never dropped.
+    {"NamedEmptyCoefficients", "В1;В2;Коэфф-ты\n0;5;\n1;0;\n", 2, {"0", "5", "1", "0"}, {"", ""}},
+    {"EmptyLastDistanceColumn", "0;;\n1;0;\n;;\n", 3, {"0", "", "", "1", "0", "", "", "", ""}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, CsvReads, testing::ValuesIn(goods),
@@ -117,15 +132,21 @@ const Bad bads[] = {
     {"NotAnInteger", "0;5\n1;abc\n", 2, 2, "«abc»"},
     {"Fraction", "В1;В2\n0;5\n1,5;0\n", 3, 1, "«1,5»"},
     {"OutOfRange", "0,2147483648\n0,0\n", 1, 2, "«2147483648»"},
-    {"ShortRow", "0;1;2\n1;0;2\n2;1\n", 3, 3, "2 столбцов"},
-    {"LongRow", "0;1\n1;0;5;6\n", 2, 3, "4 столбцов"},
-    {"WidthFitsNoCount", "0;1;2;3\n1;0;2;3\n", 1, 0, "4 столбцов при 2"},
+    {"ShortRow", "0;1;2\n1;0;2\n2;1\n", 3, 3, "2 столбца,"},
+    {"LongRow", "0;1\n1;0;5;6\n", 2, 3, "4 столбца,"},
+    {"WidthFitsNoCount", "0;1;2;3\n1;0;2;3\n", 1, 0, "4 столбца при 2 строках"},
     {"OneVertex", "0\n", 1, 0, "от 2 до 100"},
-    {"TooManyVertices", rows(101), 101, 0, "101 строк"},
+    {"TooManyVertices", rows(101), 101, 0, "101 строка "},
     {"OpenQuote", "0;\"5\n1;0\n", 1, 2, "кавычка"},
     {"TextAfterQuote", "0;\"5\"x\n1;0\n", 1, 2, "кавычки"},
     {"NotUtf8", "0;1\n1;\xE9t\xE9\n", 2, 3, "UTF-8"},
     {"Empty", "\n\n", 1, 0, "пуст"},
+    {"BlanksOnly", " \r\n\t\r", 1, 0, "пуст"},
+    // Line numbers are those of the file, blank lines and lone CRs counted.
+    {"AfterABlankLine", "\n0;1\nx;0\n", 3, 1, "«x»"},
+    {"AfterCarriageReturns", "0;1\r1;abc\r", 2, 2, "«abc»"},
+    {"TrailingSeparatorOnSomeLines", "0;5;\n1;0\n", 2, 3, "2 столбца,"},
+    {"ValuesAfterAnEmptyColumn", "0;5;;7\n1;0;;8\n", 1, 0, "4 столбца при 2 строках"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, CsvRefuses, testing::ValuesIn(bads),
@@ -135,7 +156,9 @@ TEST(CsvWrite, ReadsBackToTheSameCells)
 {
     graphs::CsvMatrix matrix{3, {"0", "7", "", "-1", "0", "12", "", " 3", "0"}, {"1", "", "5"}};
     const std::string file = graphs::writeMatrixCsv(matrix);
-    EXPECT_EQ(file, "В1;В2;В3;Коэфф-ты\r\n0;7;;1\r\n-1;0;12;\r\n;\" 3\";0;5\r\n");
+    // UTF-8 with a byte-order mark, so that a spreadsheet reads the header.
+    EXPECT_EQ(file, "\xEF\xBB\xBF"
+                    "В1;В2;В3;Коэфф-ты\r\n0;7;;1\r\n-1;0;12;\r\n;\" 3\";0;5\r\n");
     const graphs::CsvReadResult read = graphs::readMatrixCsv(file);
     ASSERT_TRUE(read.ok()) << read.error;
     matrix.cells[7] = "3"; // blanks around a number are not kept

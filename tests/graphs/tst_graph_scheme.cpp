@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SpinEdit.h"
 #include "platform/StringGrid.h"
+#include "support/ContextMenu.h"
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
 
@@ -94,7 +95,7 @@ private slots:
         for (QWidget* widget :
              {static_cast<QWidget*>(form->matrix()), static_cast<QWidget*>(form->log())}) {
             QVERIFY(widget->actions().contains(item));
-            QCOMPARE(widget->contextMenuPolicy(), Qt::ActionsContextMenu);
+            QVERIFY(testing_support::contextMenuTexts(widget).contains(item->text()));
         }
         graphs::GraphSchemeWindow* scheme = openScheme();
         QVERIFY(scheme && scheme->isVisible());

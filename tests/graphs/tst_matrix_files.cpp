@@ -11,8 +11,10 @@
 #include "platform/SpinEdit.h"
 #include "platform/StringGrid.h"
 #include "support/Batch.h"
+#include "support/ContextMenu.h"
 #include "support/Files.h"
 #include "support/QtTestMain.h"
+#include "support/WindowTest.h"
 #include "tests/support/SplitMix.h"
 
 #include <QAction>
@@ -29,17 +31,12 @@ using platform::MessageBox;
 using testing_support::readAll;
 using testing_support::writeFile;
 
-class MatrixFiles : public QObject
+class MatrixFiles : public testing_support::WindowTest<graphs::TForm1>
 {
     Q_OBJECT
 
-    std::unique_ptr<graphs::TForm1> window;
     std::unique_ptr<QTemporaryDir> dir;
 
-    QAction* action(const char* name)
-    {
-        return window->findChild<QAction*>(QString::fromLatin1(name));
-    }
     QString path(const QString& name) const { return dir->filePath(name); }
     int N() const { return window->vertexCount()->value(); }
     QString cell(int col, int row) const { return window->matrix()->cell(col, row); }
@@ -87,14 +84,31 @@ private slots:
 
     void commandsAreInTheContextMenus()
     {
-        QCOMPARE(window->matrix()->contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(window->log()->contextMenuPolicy(), Qt::ActionsContextMenu);
+        const QStringList matrixMenu = testing_support::contextMenuTexts(window->matrix());
+        QVERIFY(matrixMenu.contains(action("mLoadMatrixCsv")->text()));
+        QVERIFY(matrixMenu.contains(action("mSaveMatrixCsv")->text()));
+        QVERIFY(
+            testing_support::contextMenuTexts(window->log()).contains(action("mSaveLog")->text()));
         QVERIFY(window->matrix()->actions().contains(action("mLoadMatrixCsv")));
         QVERIFY(window->matrix()->actions().contains(action("mSaveMatrixCsv")));
         QVERIFY(window->log()->actions().contains(action("mSaveLog")));
         QCOMPARE(action("mLoadMatrixCsv")->text(), QStringLiteral("Загрузить матрицу из CSV…"));
         QCOMPARE(action("mSaveMatrixCsv")->text(), QStringLiteral("Сохранить матрицу в CSV…"));
         QCOMPARE(action("mSaveLog")->text(), QStringLiteral("Сохранить журнал…"));
+    }
+
+    // Our commands come after Qt's own, which the log keeps.
+    void logMenuKeepsQtsCommands()
+    {
+        window->log()->setLines({QStringLiteral("Ход выполнения"), QStringLiteral("    ")});
+        const QStringList menu = testing_support::contextMenuTexts(window->log());
+        const auto copy = menu.indexOf(QStringLiteral("Копировать"));
+        const auto selectAll = menu.indexOf(QStringLiteral("Выделить всё"));
+        const auto save = menu.indexOf(action("mSaveLog")->text());
+        const QByteArray shown = menu.join(QLatin1Char('|')).toUtf8();
+        QVERIFY2(copy >= 0 && selectAll > copy && save > selectAll, shown.constData());
+        QVERIFY2(menu.mid(selectAll, save - selectAll).contains(QStringLiteral("-")),
+                 shown.constData());
     }
 
     void loadSetsTheCountTheCellsAndTheCoefficients_data()
@@ -105,6 +119,9 @@ private slots:
             << QByteArray("В1;В2;В3;К\n0;4;;7\n4;0;-2;\n;9;0;1\n") << QStringList{"7", "", "1"};
         QTest::newRow("without") << QByteArray("0,4,\n4,0,-2\n,9,0\n")
                                  << QStringList{"1", "1", "1"};
+        // Not a column of empty coefficients, which would make every median 0.
+        QTest::newRow("a separator ending every line")
+            << QByteArray("0;4;;\n4;0;-2;\n;9;0;\n") << QStringList{"1", "1", "1"};
     }
     void loadSetsTheCountTheCellsAndTheCoefficients()
     {
@@ -163,7 +180,8 @@ private slots:
         FileDialog::setNextAnswer(path("saved.csv"));
         action("mSaveMatrixCsv")->trigger();
         QCOMPARE(readAll(path("saved.csv")),
-                 QByteArray("В1;В2;В3;Коэфф-ты\r\n0;12;;1\r\n;0;;1\r\n-4;;0;9\r\n"));
+                 QByteArray("\xEF\xBB\xBF"
+                            "В1;В2;В3;Коэфф-ты\r\n0;12;;1\r\n;0;;1\r\n-4;;0;9\r\n"));
 
         window->vertexCount()->setValue(5);
         window->matrix()->setCell(2, 1, QStringLiteral("1"));

@@ -1,6 +1,7 @@
 // The Graphviz layer: routes that meet their nodes, lengths that neato
 // honours, nodes that do not overlap on the largest nets, refusals that come
-// back as results.
+// back as results, ranks by breadth-first distance when asked, and the
+// measure of dot's work, worked out by hand for small graphs.
 
 #include "layout/Layout.h"
 
@@ -140,6 +141,79 @@ INSTANTIATE_TEST_SUITE_P(Reader, LayoutLargest,
                          testing::Values(LargestNet{"TransitionsOnly", 0, 512},
                                          LargestNet{"FullyConnected", 10, 12}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// 0 -> 1 -> 2 -> 3 -> 4 with a shortcut 0 -> 4 and an arc 3 -> 4 inside: depth
+// first, 4 is strung below 3; by distance from 0, 4 is near the top and the
+// arc from 3 runs back up to it.
+TEST(Layout, DotBreadthRanksFollowDistanceFromTheFirstNode)
+{
+    Graph graph;
+    graph.nodes.assign(5, {30, 20, layout::Shape::Ellipse});
+    graph.edges = {{0, 1, "", 0}, {1, 2, "", 0}, {2, 3, "", 0}, {3, 4, "", 0}, {0, 4, "", 0}};
+    for (const bool breadth : {false, true}) {
+        graph.breadthRanks = breadth;
+        const layout::Result result = layout::computeLayout(graph, "dot");
+        ASSERT_TRUE(result.ok) << result.error;
+        const auto y = [&](std::size_t i) { return result.nodes[i].centre.y; };
+        for (std::size_t i = 0; i + 1 < 4; ++i)
+            EXPECT_LT(y(i), y(i + 1)) << "the chain runs down";
+        EXPECT_GT(y(4), y(0));
+        if (!breadth) {
+            EXPECT_GT(y(4), y(3));
+            continue;
+        }
+        EXPECT_LT(y(4), y(3));
+        const auto& back = result.edges[3].points; // 3 -> 4 runs upwards
+        ASSERT_GE(back.size(), 2u);
+        EXPECT_GT(back.front().y, back.back().y);
+    }
+}
+
+// Nodes with an edge, edges, and the ranks an edge passes without ending
+// there, on the longest-path ranks of the graph as dot is given it.
+struct WorkCase
+{
+    const char* name;
+    int nodes;
+    std::vector<std::pair<int, int>> edges;
+    bool breadth;
+    std::size_t work;
+};
+
+class LayoutWork : public testing::TestWithParam<WorkCase>
+{};
+
+TEST_P(LayoutWork, CountsNodesEdgesAndRanksPassed)
+{
+    const WorkCase& c = GetParam();
+    Graph graph;
+    graph.nodes.assign(std::size_t(c.nodes), {20, 20, layout::Shape::Ellipse});
+    for (const auto& [from, to] : c.edges)
+        graph.edges.push_back({from, to, "", 0});
+    graph.breadthRanks = c.breadth;
+    EXPECT_EQ(layout::dotWork(graph), c.work);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, LayoutWork,
+    testing::Values(
+        WorkCase{"Empty", 0, {}, false, 0},
+        // A node without edges is not given to dot.
+        WorkCase{"OneEdgeAndALoneNode", 3, {{0, 1}}, false, 3},
+        WorkCase{"Loop", 1, {{0, 0}}, true, 2},
+        // Ranks 0..3; every edge ends on the next rank.
+        WorkCase{"Chain", 4, {{0, 1}, {1, 2}, {2, 3}}, true, 7},
+        // 3 -> 0 turned round spans three ranks and passes two.
+        WorkCase{"ChainClosed", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, false, 10},
+        WorkCase{"ChainClosedByDistance", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, true, 10},
+        // Depth first, 0 -> 2 passes rank 1; by distance 1 and 2 share a
+        // rank, and 1 -> 2 lies within it.
+        WorkCase{"Shortcut", 3, {{0, 1}, {1, 2}, {0, 2}}, false, 7},
+        WorkCase{"ShortcutByDistance", 3, {{0, 1}, {1, 2}, {0, 2}}, true, 6},
+        // A chain of 6 with a jump back from the end to the start: 4 passed.
+        WorkCase{"JumpBack", 6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}}, true, 16},
+        WorkCase{"BadEnd", 2, {{0, 2}}, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Layout, RefusalsComeBackAsResults)
 {

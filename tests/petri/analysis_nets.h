@@ -5,6 +5,7 @@
 #include "petri/core/DescriptionReader.h"
 #include "petri/core/DmManager.h"
 #include "petri/core/NetAnalysis.h"
+#include "support/Nets.h"
 #include "support/SplitMix.h"
 
 #include <fstream>
@@ -38,39 +39,8 @@ inline petri::AnalysisNet analysable(const petri::NetDescription& description)
     return petri::AnalysisNet::fromModel(petri::DmManager(description));
 }
 
-// Description text from matrices given transition by transition.
-inline std::string describe(int places, const std::vector<std::vector<int>>& in,
-                            const std::vector<std::vector<int>>& out, const std::vector<int>& marks)
-{
-    auto matrix = [&](const std::vector<std::vector<int>>& rows) {
-        std::string s;
-        for (const auto& row : rows)
-            for (int v : row)
-                s += std::to_string(v) + ",";
-        s.pop_back();
-        return s;
-    };
-    std::string marksText;
-    for (int m : marks)
-        marksText += std::to_string(m) + ",";
-    marksText.pop_back();
-    return "Pos " + std::to_string(places) + ",Per " + std::to_string(in.size()) + ",In{" +
-           matrix(in) + "},Out{" + matrix(out) + "},Marks{" + marksText + "}";
-}
-
-// n places in a ring, transition i moves one token from place i to i+1, k
-// tokens in place 1: C(n+k-1, k) markings.
-inline std::string ring(int n, int k)
-{
-    std::vector<std::vector<int>> in(std::size_t(n), std::vector<int>(std::size_t(n), 0)), out = in;
-    std::vector<int> marks(std::size_t(n), 0);
-    for (int i = 0; i < n; ++i) {
-        in[std::size_t(i)][std::size_t(i)] = 1;
-        out[std::size_t(i)][std::size_t((i + 1) % n)] = 1;
-    }
-    marks[0] = k;
-    return describe(n, in, out, marks);
-}
+using testing_support::describe;
+using testing_support::ring;
 
 // n philosophers taking both forks at once. Places: thinking i (0..n-1),
 // eating i (n..2n-1), fork i (2n..3n-1); philosopher i uses forks i and i+1.

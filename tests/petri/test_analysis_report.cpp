@@ -121,3 +121,71 @@ TEST(ReportJson, ReadsBackAsTheReport)
 }
 
 } // namespace
+
+namespace {
+
+// A report whose one deadlock is reached after `length` firings of
+// transitions 1, 2, …, 7, 1, 2, … in turn.
+petri::NetReport oneLongSequence(std::size_t length)
+{
+    petri::NetReport report;
+    report.places = report.transitions = 7;
+    report.reachability.ran = true;
+    report.reachability.deadlocks = 1;
+    petri::Deadlock deadlock;
+    deadlock.marking = {0};
+    for (std::size_t k = 0; k < length; ++k)
+        deadlock.firings.push_back(std::int32_t(k % 7 + 1));
+    report.reachability.deadlockExamples.push_back(deadlock);
+    return report;
+}
+
+std::string firingsOf(const std::string& text)
+{
+    const std::string head = "после срабатываний переходов ";
+    const std::size_t from = text.find(head);
+    const std::size_t to = text.find(" (кратчайшая", from);
+    if (from == std::string::npos || to == std::string::npos)
+        return "(no sequence)";
+    return text.substr(from + head.size(), to - from - head.size());
+}
+
+struct ShortenedCase
+{
+    const char* name;
+    std::size_t length, longest;
+    std::string firings; // "" : every one of them, written out here
+};
+
+class ReportTextSequences : public testing::TestWithParam<ShortenedCase>
+{};
+
+TEST_P(ReportTextSequences, LongOnesKeepTheirEndsAndSayHowManyLieBetween)
+{
+    const ShortenedCase& c = GetParam();
+    const petri::NetReport report = oneLongSequence(c.length);
+    std::string whole;
+    for (std::size_t k = 0; k < c.length; ++k)
+        whole += (k ? ", " : "") + std::to_string(k % 7 + 1);
+    const std::string text = petri::formatReportText(report, c.longest);
+    EXPECT_EQ(firingsOf(text), c.firings.empty() ? whole : c.firings);
+    EXPECT_NE(text.find("(кратчайшая последовательность, " + std::to_string(c.length)),
+              std::string::npos);
+    // Saving and the command-line tool write the whole sequence.
+    EXPECT_EQ(firingsOf(petri::formatReportText(report)), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ReportTextSequences,
+    testing::Values(
+        ShortenedCase{"AtTheLimit", 100, 100, ""},
+        ShortenedCase{"OneOver", 101, 100, "1, 2, 3, 4, 5, … 91 срабатывание …, 6, 7, 1, 2, 3"},
+        ShortenedCase{"Thousand", 1002, 100, "1, 2, 3, 4, 5, … 992 срабатывания …, 4, 5, 6, 7, 1"},
+        ShortenedCase{"Millions", 9000000, 100,
+                      "1, 2, 3, 4, 5, … 8 999 990 срабатываний …, 5, 6, 7, 1, 2"},
+        // Never fewer than the ten firings it would keep.
+        ShortenedCase{"TinyLimit", 10, 0, ""},
+        ShortenedCase{"TinyLimitOver", 12, 0, "1, 2, 3, 4, 5, … 2 срабатывания …, 1, 2, 3, 4, 5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

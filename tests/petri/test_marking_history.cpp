@@ -1,5 +1,6 @@
-// The marking kept for the plot: a step per change of the firing total, a
-// fresh start on reset, the last 10 000 steps, and the CSV written from them.
+// The marking kept for the plot: a step per change of the firing total or, by
+// a jump, of the marking; a fresh start on reset, the last 10 000 steps, and
+// the CSV written from them.
 
 #include "petri/core/DmManager.h"
 #include "petri/scheme/MarkingHistory.h"
@@ -123,4 +124,49 @@ TEST(MarkingHistory, Csv)
     EXPECT_EQ(history.csv(), "шаг,срабатываний,P1,P2\n"
                              "0,0,4,-1\n"
                              "1,1,5,2\n");
+}
+
+TEST(MarkingHistory, AJumpIsAPointOfItsOwnAndItsCsvShowsIt)
+{
+    petri::DmManager net(counter());
+    petri::MarkingHistory history;
+    history.start(&net);
+    net.RunPer(0);
+    net.RunPer(0);
+    history.record(net, false);
+    net.setMarking({7}); // "Перейти к этой разметке": no firing
+    EXPECT_TRUE(history.record(net, false));
+    EXPECT_FALSE(history.record(net, false)) << "nothing changed since";
+    net.RunPer(0);
+    history.record(net, false);
+    EXPECT_EQ(history.csv(), "шаг,срабатываний,P1\n"
+                             "0,0,0\n"
+                             "1,2,2\n"
+                             "2,2,7\n"
+                             "3,3,8\n");
+}
+
+TEST(MarkingHistory, AJumpBeforeAnyFiringKeepsTheStart)
+{
+    petri::DmManager net(counter());
+    petri::MarkingHistory history;
+    history.start(&net);
+    net.setMarking({7});
+    EXPECT_TRUE(history.record(net, false));
+    EXPECT_EQ(history.csv(), "шаг,срабатываний,P1\n"
+                             "0,0,0\n"
+                             "1,0,7\n");
+}
+
+TEST(MarkingHistory, AResetAfterAJumpStartsAgain)
+{
+    petri::DmManager net(counter());
+    petri::MarkingHistory history;
+    history.start(&net);
+    net.setMarking({7});
+    history.record(net, false);
+    net.resetTo({0}); // the counts were 0 already: only the marking tells
+    EXPECT_TRUE(history.record(net, false));
+    ASSERT_EQ(history.steps().size(), 1u);
+    EXPECT_EQ(history.steps()[0].tokens, std::vector<std::int32_t>{0});
 }

@@ -13,13 +13,16 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -299,9 +302,9 @@ TEST(PnmlRoundTrip, TheSampleAndTheEmptyNets)
     expectRoundTrip(net(0, 0, {}, {}, {}));
     expectRoundTrip(net(0, 3, {}, {}, {}));
     expectRoundTrip(net(2, 0, {}, {}, {7, 0}));
-    // The extremes an entry can hold.
-    expectRoundTrip(net(2, 1, {2147483647, std::numeric_limits<std::int32_t>::min()},
-                        {2147483647, 0}, {2147483647, 0}));
+    // The extremes an entry can hold in PNML (the lowest, -2^31, cannot: see
+    // PnmlInhibitorThreshold).
+    expectRoundTrip(net(2, 1, {2147483647, -2147483647}, {2147483647, 0}, {2147483647, 0}));
 }
 
 TEST(PnmlRoundTrip, ShippedExamples)
@@ -433,6 +436,17 @@ std::vector<HandNet> handNets()
   </page></net>
 </pnml>)",
          net(2, 1, {-1, 7}, {0, 0}, {0, 0})},
+        // Arcs without an id still add up by their pair.
+        {"IdlessParallelArcs", std::string(pnmlHead) + R"(
+  <net id="n" type="http://www.pnml.org/version-2009/grammar/ptnet"><page id="g">
+    <place id="p"/><transition id="t"/><place id="q"/>
+    <arc source="p" target="t"><inscription><text>2</text></inscription></arc>
+    <arc source="p" target="t"><inscription><text>3</text></inscription></arc>
+    <arc source="t" target="q"/><arc source="t" target="q"/>
+    <arc source="q" target="t"><type value="inhibitor"/></arc>
+  </page></net>
+</pnml>)",
+         net(2, 1, {5, -1}, {0, 2}, {0, 0})},
     };
 }
 
@@ -543,6 +557,29 @@ std::string manyPlaces(int count)
     return ptnet(objects);
 }
 
+std::string utf32(const std::string& ascii, bool mark)
+{
+    std::string out = mark ? std::string("\xFF\xFE\0\0", 4) : std::string();
+    for (char c : ascii)
+        out += std::string(1, c) + std::string(3, '\0');
+    return out;
+}
+
+// "<pnml><net/></pnml>" in EBCDIC (code page 037), byte by byte.
+const std::string ebcdicPnml = "\x4C\x97\x95\x94\x93\x6E\x4C\x95\x85\xA3\x61\x6E\x4C\x61"
+                               "\x97\x95\x94\x93\x6E";
+
+std::string nestedPages(int depth)
+{
+    std::string xml = std::string(pnmlHead) +
+                      "<net id=\"n\" type=\"http://www.pnml.org/version-2009/grammar/ptnet\">";
+    for (int k = 0; k < depth; ++k)
+        xml += "<page id=\"g" + std::to_string(k) + "\">";
+    for (int k = 0; k < depth; ++k)
+        xml += "</page>";
+    return xml + "</net></pnml>";
+}
+
 std::vector<Refused> refusals()
 {
     // Eleven levels of ten references each: 10^11 copies of "ha" if expanded.
@@ -615,10 +652,12 @@ std::vector<Refused> refusals()
         {"TwoNets",
          std::string(pnmlHead) + "<net id=\"a\" type=\"P/T net\"/><net id=\"b\" type=\"P/T net\"/>"
                                  "</pnml>",
-         "2 сетей"},
+         "2 сети;"},
         {"NoNet", std::string(pnmlHead) + "</pnml>", "нет ни одной сети"},
         {"NotPnml", "<?xml version=\"1.0\"?><svg/>", "«svg»"},
         {"TooLargeADescription", manyPlaces(130), "допустимо не больше 512"},
+        {"CountsInTheirForms", manyPlaces(121),
+         "из 121 позиции и 1 перехода даже в самой короткой записи заняло бы 738 байт"},
         {"TooManyPlaces", manyPlaces(600), "больше 512 позиций"},
         {"Malformed", "<?xml version=\"1.0\"?>\n<pnml>\n  <net id=\"n\">\n</pnml>",
          "строке 4, столбце"},
@@ -635,6 +674,51 @@ std::vector<Refused> refusals()
         {"UndeclaredEntity", ptnet("<place id=\"&nothing;\"/>"), "неизвестную сущность"},
         {"DeepNesting", std::string(pnmlHead) + std::string(100000, '<') + "a", "XML"},
         {"TooLargeAFile", std::string(petri::PnmlSizeLimit + 1, ' '), "4 МБ"},
+        // Arcs meet by their pair of place and transition, with an id or without.
+        {"IdlessOrdinaryBesideAnInhibitor",
+         ptnet(pt + "<arc source=\"p\" target=\"t\"/><arc source=\"p\" target=\"t\">"
+                    "<type value=\"inhibitor\"/></arc>"),
+         "ингибиторная"},
+        {"IdlessInhibitorBeforeAnOrdinaryArc",
+         ptnet(pt + "<arc source=\"p\" target=\"t\"><type value=\"inhibitor\"/></arc>"
+                    "<arc source=\"p\" target=\"t\"/>"),
+         "одна из них ингибиторная"},
+        {"TwoIdlessInhibitors",
+         ptnet(pt + "<arc source=\"p\" target=\"t\"><inscription><text>2</text></inscription>"
+                    "<type value=\"inhibitor\"/></arc><arc source=\"p\" target=\"t\">"
+                    "<inscription><text>5</text></inscription><type value=\"inhibitor\"/></arc>"),
+         "две ингибиторные дуги, без id (строка 3) и без id (строка 3)"},
+        {"TwoInhibitorsWithIds",
+         ptnet(pt + "<arc id=\"a\" source=\"p\" target=\"t\"><type value=\"inhibitor\"/></arc>"
+                    "<arc id=\"b\" source=\"p\" target=\"t\"><type value=\"inhibitor\"/></arc>"),
+         "две ингибиторные дуги, «a» и «b»"},
+        {"DuplicateArcIds",
+         ptnet(pt + "<arc id=\"a\" source=\"p\" target=\"t\"/><arc id=\"a\" source=\"t\" "
+                    "target=\"p\"/>"),
+         "«a» встречается дважды"},
+        {"ArcIdOfAPlace", ptnet(pt + "<arc id=\"p\" source=\"p\" target=\"t\"/>"),
+         "«p» встречается дважды"},
+        {"PageIdOfATransition", ptnet(pt + "<page id=\"t\"/>"), "«t» встречается дважды"},
+        // What is wrong with a file that is no PNML at all.
+        {"NotXmlAtAll", "hello, world", "Это не XML"},
+        {"OnlyBlanks", "  \r\n\t ", "только пробелы"},
+        {"Utf32WithItsMark", utf32("<pnml/>", true), "кодировке UTF-32"},
+        {"Utf32WithoutAMark", utf32("<?xml version=\"1.0\"?><pnml/>", false), "кодировке UTF-32"},
+        {"EbcdicWithoutADeclaration", ebcdicPnml, "кодировке EBCDIC"},
+        {"AnEncodingOfNoName", "<?xml version=\"1.0\" encoding=\"EBCDIC\"?><pnml/>",
+         "Кодировка «EBCDIC»"},
+        {"PnmlBeforeTheStandard",
+         "<pnml xmlns=\"http://www.informatik.hu-berlin.de/top/pnml/ptNetb\"><net id=\"n\" "
+         "type=\"http://www.informatik.hu-berlin.de/top/pntd/ptNetb\"/></pnml>",
+         "пространства имён «http://www.informatik.hu-berlin.de/top/pnml/ptNetb»"},
+        {"NestedTooDeep", nestedPages(20000), "вложены друг в друга глубже 256 уровней"},
+        {"ParserLinesPast65535", std::string(pnmlHead) + std::string(70000, '\n') + "<net></pnml>",
+         "в строке 70003"},
+        {"ReaderLinesPast65535",
+         ptnet(pt + std::string(70000, '\n') +
+               "<arc id=\"a\" source=\"p\" target=\"t\"><inscription><text>0</text>"
+               "</inscription></arc>"),
+         "(строка 70003)"},
     };
 }
 
@@ -652,5 +736,168 @@ TEST_P(PnmlRefusals, SayWhatAndHowMuch)
 
 INSTANTIATE_TEST_SUITE_P(Files, PnmlRefusals, testing::ValuesIn(refusals()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// -2^31 shuts its transition for good; a PNML threshold of 2^31 would shut
+// nothing. Both directions refuse it rather than turn it around.
+TEST(PnmlInhibitorThreshold, TwoToThe31IsRefusedBothWays)
+{
+    const petri::PnmlWriteResult written = petri::writePnml(
+        net(2, 1, {0, std::numeric_limits<std::int32_t>::min()}, {0, 0}, {0, 0}), "n");
+    EXPECT_FALSE(written.ok());
+    EXPECT_TRUE(written.xml.empty());
+    EXPECT_NE(written.error.find("-2147483648 для позиции P2"), std::string::npos) << written.error;
+
+    const std::string file = std::string(pnmlHead) + R"(
+  <net id="n" type="http://www.pnml.org/version-2009/grammar/ptnet"><page id="g">
+    <place id="p"/><transition id="t"/>
+    <arc id="i" source="p" target="t"><inscription><text>2147483648</text></inscription>
+      <type value="inhibitor"/></arc>
+  </page></net>
+</pnml>)";
+    const petri::PnmlReadResult read = petri::readPnml(file, "f.pnml");
+    EXPECT_FALSE(read.ok());
+    EXPECT_NE(read.error.find("Порог ингибиторной дуги «i» — 2147483648 (строка 6)"),
+              std::string::npos)
+        << read.error;
+    EXPECT_NE(read.error.find("ничего не запрещает"), std::string::npos) << read.error;
+
+    // One less is the largest threshold, and it comes back.
+    const std::string fits = std::regex_replace(file, std::regex("2147483648"), "2147483647");
+    const petri::PnmlReadResult largest = petri::readPnml(fits, "f.pnml");
+    ASSERT_TRUE(largest.ok()) << largest.error;
+    EXPECT_EQ(largest.net.InArcs, Ints{-2147483647});
+}
+
+// libxml2's encoding converters print to stderr unless told not to.
+TEST(PnmlMessages, NothingGoesToStandardError)
+{
+    struct CapturedStderr
+    {
+        FILE* sink = std::tmpfile();
+        int saved = -1;
+        CapturedStderr()
+        {
+            std::fflush(stderr);
+            saved = dup(2);
+            dup2(fileno(sink), 2);
+        }
+        ~CapturedStderr()
+        {
+            std::fflush(stderr);
+            dup2(saved, 2);
+            close(saved);
+            std::fclose(sink);
+        }
+        long size() const
+        {
+            std::fflush(stderr);
+            std::fseek(sink, 0, SEEK_END);
+            return std::ftell(sink);
+        }
+    };
+    long written = 0;
+    {
+        const CapturedStderr captured;
+        for (const std::string& bytes :
+             {utf32("<?xml version=\"1.0\"?><pnml/>", false), utf32("<pnml/>", true), ebcdicPnml,
+              std::string("<pnml>\xC3\x28</pnml>"), nestedPages(300),
+              std::string("<?xml version=\"1.0\" encoding=\"EBCDIC\"?><pnml/>"),
+              ptnet("<place id=\"&x;\"/>")})
+            EXPECT_FALSE(petri::readPnml(bytes, "f.pnml").ok());
+        written = captured.size();
+    }
+    EXPECT_EQ(written, 0);
+}
+
+// Descriptions Korvala reads, exported and imported again, come back: the
+// examples, the issue's 511 bytes (one place, 120 transitions), and random
+// ones written here on one line, many of them close to 512 bytes.
+TEST(PnmlRoundTrip, EveryDescriptionThatFitsComesBack)
+{
+    std::vector<std::string> texts;
+    for (const auto& entry : fs::directory_iterator(KORVALA_EXAMPLES_DIR)) {
+        if (entry.path().extension() == ".dbr") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            texts.push_back(
+                petri::editorBytes(std::string{std::istreambuf_iterator<char>(in), {}}));
+        }
+    }
+    std::string in, out;
+    for (int t = 0; t < 120; ++t) {
+        in += std::string(t ? "," : "") + (t % 2 == 0 ? "1" : "0");
+        out += std::string(t ? "," : "") + (t % 2 == 0 ? "0" : "1");
+    }
+    texts.push_back("Pos 1,Per 120,In{" + in + "},Out{" + out + "},Marks{3}");
+    ASSERT_EQ(texts.back().size(), 511u);
+    testing_support::SplitMix random(5120);
+    int nearTheLimit = 0;
+    while (texts.size() < 400) {
+        const int P = random.between(1, 14), T = random.between(1, 14);
+        const auto entry = [&](bool inhibitors) {
+            const int kind = random.between(0, 19);
+            return kind < 12   ? std::string("0")
+                   : kind < 17 ? std::to_string(random.between(1, 3))
+                   : kind < 19
+                       ? std::to_string(random.between(1, 2147483647))
+                       : std::string(inhibitors ? "-" : "") + std::to_string(random.between(1, 9));
+        };
+        std::string text =
+            "Pos " + std::to_string(P) + ",\r\nPer " + std::to_string(T) + ",\r\nIn {";
+        for (int k = 0; k < P * T; ++k)
+            text += (k ? "," : "") + entry(true);
+        text += "},\r\nOut {";
+        for (int k = 0; k < P * T; ++k)
+            text += (k ? "," : "") + entry(false);
+        text += "},\r\nMarks {";
+        for (int p = 0; p < P; ++p)
+            text += (p ? "," : "") + entry(false);
+        text += "}";
+        if (text.size() > petri::DescriptionLimit)
+            continue;
+        nearTheLimit += text.size() > 450;
+        texts.push_back(text);
+    }
+    EXPECT_GT(nearTheLimit, 20);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const NetDescription original = readText(text);
+        const petri::PnmlWriteResult written = petri::writePnml(original, "n");
+        ASSERT_TRUE(written.ok()) << written.error;
+        const petri::PnmlReadResult read =
+            petri::readPnml(written.xml, std::string(300, 'x') + ".pnml");
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_LE(read.description.size(), petri::DescriptionLimit);
+        EXPECT_TRUE(sameNet(readText(read.description), original)) << read.description;
+    }
+}
+
+// Places without arcs: from some count on even the shortest text passes 512
+// bytes, and the refusal names exactly how long it would be.
+TEST(PnmlDescription, ARefusalNamesTheShortestLength)
+{
+    int fitted = 0, refused = 0;
+    for (int places = 60; places <= 110; ++places) {
+        SCOPED_TRACE(places);
+        const NetDescription d = net(places, 1, Ints(std::size_t(places), 0),
+                                     Ints(std::size_t(places), 0), Ints(std::size_t(places), 1));
+        const std::size_t shortest = petri::writeShortestDescription(d).size();
+        const petri::PnmlReadResult read = petri::readPnml(petri::writePnml(d, "n").xml, "f");
+        if (shortest <= petri::DescriptionLimit) {
+            ++fitted;
+            ASSERT_TRUE(read.ok()) << read.error;
+            EXPECT_LE(read.description.size(), petri::DescriptionLimit);
+            continue;
+        }
+        ++refused;
+        ASSERT_FALSE(read.ok());
+        EXPECT_NE(read.error.find("заняло бы " + std::to_string(shortest) + " байт"),
+                  std::string::npos)
+            << read.error;
+        EXPECT_NE(read.error.find("из " + std::to_string(places) + " позиц"), std::string::npos)
+            << read.error;
+    }
+    EXPECT_GT(fitted, 0);
+    EXPECT_GT(refused, 0);
+}
 
 } // namespace

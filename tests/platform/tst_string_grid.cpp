@@ -577,18 +577,32 @@ void StringGridTest::tabMoves_data()
     QTest::addColumn<QPoint>("from");
     QTest::addColumn<bool>("back");
     QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("tabs"); // the grid's Tab option
     QTest::addColumn<QPoint>("to"); // (-1, -1): the focus went to the next control
 
     // A 4 x 3 grid with one header row and column: ordinary cells (1..3, 1..2).
-    QTest::newRow("next in the row") << QPoint(1, 1) << false << false << QPoint(2, 1);
-    QTest::newRow("wraps to the next row") << QPoint(3, 1) << false << false << QPoint(1, 2);
-    QTest::newRow("back in the row") << QPoint(2, 2) << true << false << QPoint(1, 2);
-    QTest::newRow("back wraps to the row above") << QPoint(1, 2) << true << false << QPoint(3, 1);
-    QTest::newRow("last cell leaves") << QPoint(3, 2) << false << false << QPoint(-1, -1);
-    QTest::newRow("first cell leaves backwards") << QPoint(1, 1) << true << false << QPoint(-1, -1);
-    QTest::newRow("closes the editor, then moves") << QPoint(3, 1) << false << true << QPoint(1, 2);
+    QTest::newRow("next in the row") << QPoint(1, 1) << false << false << true << QPoint(2, 1);
+    QTest::newRow("wraps to the next row")
+        << QPoint(3, 1) << false << false << true << QPoint(1, 2);
+    QTest::newRow("back in the row") << QPoint(2, 2) << true << false << true << QPoint(1, 2);
+    QTest::newRow("back wraps to the row above")
+        << QPoint(1, 2) << true << false << true << QPoint(3, 1);
+    QTest::newRow("last cell leaves") << QPoint(3, 2) << false << false << true << QPoint(-1, -1);
+    QTest::newRow("first cell leaves backwards")
+        << QPoint(1, 1) << true << false << true << QPoint(-1, -1);
+    QTest::newRow("closes the editor, then moves")
+        << QPoint(3, 1) << false << true << true << QPoint(1, 2);
     QTest::newRow("closes the editor, then leaves")
-        << QPoint(3, 2) << false << true << QPoint(-1, -1);
+        << QPoint(3, 2) << false << true << true << QPoint(-1, -1);
+    // Without the option Tab leaves the grid either way, the editor too.
+    QTest::newRow("no Tab option: leaves")
+        << QPoint(2, 1) << false << false << false << QPoint(-1, -1);
+    QTest::newRow("no Tab option: leaves backwards")
+        << QPoint(2, 1) << true << false << false << QPoint(-1, -1);
+    QTest::newRow("no Tab option: closes the editor, leaves")
+        << QPoint(2, 1) << false << true << false << QPoint(-1, -1);
+    QTest::newRow("no Tab option: closes the editor, leaves backwards")
+        << QPoint(2, 1) << true << true << false << QPoint(-1, -1);
 }
 
 void StringGridTest::tabMoves()
@@ -596,6 +610,7 @@ void StringGridTest::tabMoves()
     QFETCH(QPoint, from);
     QFETCH(bool, back);
     QFETCH(bool, editing);
+    QFETCH(bool, tabs);
     QFETCH(QPoint, to);
 
     auto window = std::make_unique<QWidget>();
@@ -609,7 +624,7 @@ void StringGridTest::tabMoves()
     grid->setColCount(4);
     grid->setRowCount(3);
     grid->setEditing(true);
-    grid->setTabs(true);
+    grid->setTabs(tabs);
     window->show();
     grid->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));

@@ -9,11 +9,11 @@ namespace testing_support {
 class SplitMix
 {
 public:
-    explicit SplitMix(std::uint64_t seed) : state_(seed) {}
+    explicit SplitMix(std::uint64_t seed) : m_state(seed) {}
     std::uint32_t next()
     {
-        state_ += 0x9E3779B97F4A7C15u;
-        std::uint64_t z = state_;
+        m_state += 0x9E3779B97F4A7C15u;
+        std::uint64_t z = m_state;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
         return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
@@ -26,7 +26,7 @@ public:
     bool percent(std::int32_t share) { return between(0, 99) < share; }
 
 private:
-    std::uint64_t state_;
+    std::uint64_t m_state;
 };
 
 } // namespace testing_support

@@ -1,0 +1,86 @@
+#include "platform/core/RegularFile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string kindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "именованный канал (FIFO)";
+    if (S_ISCHR(mode))
+        return "символьное устройство";
+    if (S_ISBLK(mode))
+        return "блочное устройство";
+    if (S_ISSOCK(mode))
+        return "сокет";
+    return "не обычный файл";
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+FileBytes readRegularFile(const std::string& path, std::size_t limit)
+{
+    FileBytes result;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info
+    {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        result.fault = FileFault::CannotOpen;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.fault = FileFault::NotRegular;
+        result.kind = kindOf(info.st_mode);
+        return result;
+    }
+    result.bytes.resize(limit + 1);
+    std::size_t filled = 0;
+    while (filled < result.bytes.size()) {
+        const ssize_t got =
+            ::read(file.get(), result.bytes.data() + filled, result.bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            // A read that fails is no file at all: nothing half-read is used.
+            result = FileBytes{};
+            result.fault = FileFault::CannotOpen;
+            return result;
+        }
+        if (got == 0)
+            break;
+        filled += std::size_t(got);
+    }
+    result.bytes.resize(filled);
+    return result;
+}
+
+std::string notRegularText(const std::string& shownName, const std::string& kind)
+{
+    return "Открываются только обычные файлы, а " + shownName + " — " + kind;
+}
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+// Reading a whole file the user named: only a regular file is read. The file
+// is opened without blocking and its kind checked on the open descriptor, so
+// a named pipe, a device or a socket is refused at once instead of waiting
+// for a writer that never comes (and cannot be swapped in after the check).
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+enum class FileFault
+{
+    None,
+    CannotOpen, // missing, no access, a folder, or a read that failed
+    NotRegular, // a named pipe, a device or a socket
+};
+
+struct FileBytes
+{
+    FileFault fault = FileFault::None;
+    std::string bytes;
+    std::string kind; // for NotRegular: what the file is, in Russian ("именованный канал (FIFO)")
+    bool ok() const { return fault == FileFault::None; }
+};
+
+// At most limit + 1 bytes, so a caller can tell that the file is larger than
+// limit. path is in the file system's own encoding.
+FileBytes readRegularFile(const std::string& path, std::size_t limit);
+
+// "Открываются только обычные файлы, а NAME — именованный канал (FIFO)".
+std::string notRegularText(const std::string& shownName, const std::string& kind);
+
+} // namespace platform
