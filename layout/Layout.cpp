@@ -81,6 +81,7 @@ void set(void* object, const char* name, const std::string& value)
 
 // Rows of unlinked nodes under the laid-out part, about as wide as it or,
 // alone, about square.
+// Nodes already placed (linked, or pinned) are passed over.
 void placeUnlinked(const Graph& graph, const std::vector<char>& linked, Result& result)
 {
     double cellWidth = 0, cellHeight = 0;
@@ -485,7 +486,28 @@ Result runGraphviz(GVC_t* gvc, const Graph& graph, const std::string& engine)
                             at.y - graph.pinned[std::size_t(i)]->y};
             break;
         }
-    placeUnlinked(graph, linked, result);
+    // A pinned node without edges keeps its place too, beside the others.
+    std::vector<char> placed = linked;
+    bool pinnedLinked = false;
+    for (int i = 0; pins && i < count; ++i)
+        pinnedLinked =
+            pinnedLinked || (nodes[std::size_t(i)] && std::size_t(i) < graph.pinned.size() &&
+                             graph.pinned[std::size_t(i)]);
+    if (pins && !pinnedLinked)
+        result.shift = {0, 0};
+    for (int i = 0; pins && i < count; ++i) {
+        if (linked[std::size_t(i)] || std::size_t(i) >= graph.pinned.size() ||
+            !graph.pinned[std::size_t(i)])
+            continue;
+        const Node& node = graph.nodes[std::size_t(i)];
+        const Point at = *graph.pinned[std::size_t(i)];
+        NodePlace& place = result.nodes[std::size_t(i)];
+        place = {{at.x + result.shift.x, at.y + result.shift.y}, node.width, node.height};
+        result.width = std::max(result.width, place.centre.x + node.width / 2);
+        result.height = std::max(result.height, place.centre.y + node.height / 2);
+        placed[std::size_t(i)] = 1;
+    }
+    placeUnlinked(graph, placed, result);
     result.edges.reserve(edges.size());
     for (std::size_t k = 0; k < edges.size(); ++k) {
         Agedge_t* e = edges[k];
@@ -544,6 +566,55 @@ void straightRoute(const Graph& graph, std::size_t k, Result& result)
         route.hasLabel = true;
         route.label = {(a.x + b.x) / 2 - dy / length * 7, (a.y + b.y) / 2 + dx / length * 7};
     }
+}
+
+// A loop above its node, for a drawing that Graphviz did not route.
+void loopRoute(const Graph& graph, std::size_t k, Result& result)
+{
+    const Edge& edge = graph.edges[k];
+    const NodePlace& node = result.nodes[std::size_t(edge.from)];
+    const double x = node.centre.x, top = node.centre.y - node.height / 2;
+    const double w = node.width / 2;
+    result.edges[k].points = {
+        {x - w / 2, top + 1}, {x - w - 12, top - 34}, {x + w + 12, top - 34}, {x + w / 2, top + 1}};
+}
+
+// Every node where it is pinned and every line straight from outline to
+// outline (twins bowed apart, loops above their node): what neato would do
+// with nothing left to place, without waiting for Graphviz.
+Result pinnedAsGiven(const Graph& graph)
+{
+    Result result;
+    result.nodes.resize(graph.nodes.size());
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+        const Node& node = graph.nodes[i];
+        NodePlace& place = result.nodes[i];
+        place = {*graph.pinned[i], node.width, node.height};
+        result.width = std::max(result.width, place.centre.x + node.width / 2);
+        result.height = std::max(result.height, place.centre.y + node.height / 2);
+    }
+    result.edges.resize(graph.edges.size());
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        if (graph.edges[k].from == graph.edges[k].to)
+            loopRoute(graph, k, result);
+        else
+            straightRoute(graph, k, result);
+    }
+    separateTwins(graph, result);
+    labelLoops(graph, result);
+    result.arrangement = "pinned";
+    result.ok = true;
+    return result;
+}
+
+bool everyNodePinned(const Graph& graph)
+{
+    if (graph.pinned.size() < graph.nodes.size())
+        return false;
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i)
+        if (!graph.pinned[i])
+            return false;
+    return true;
 }
 
 double aspectOf(const Result& r)
@@ -715,6 +786,8 @@ Result computeLayout(const Graph& graph, std::string_view engine, std::stop_toke
         result.error = "unknown layout engine \"" + std::string(engine) + "\"";
         return result;
     }
+    if (engine == "neato" && everyNodePinned(graph))
+        return pinnedAsGiven(graph);
     std::unique_lock<std::timed_mutex> alone(graphvizLock(), std::try_to_lock);
     while (!alone.owns_lock()) {
         if (stop.stop_requested()) {
