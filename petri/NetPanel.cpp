@@ -93,6 +93,15 @@ void NetPanel::CreateNet()
     emit netChanged();
 }
 
+bool NetPanel::CreateNetForEdit()
+{
+    m_quiet = true;
+    m_noneOpen = false;
+    CreateNet();
+    m_quiet = false;
+    return m_net != nullptr;
+}
+
 void NetPanel::createRows()
 {
     const int count = m_net->PerCount;
@@ -435,6 +444,10 @@ void NetPanel::showMarks(const std::vector<DmPos>& poses)
 
 void NetPanel::noOpenTransitions()
 {
+    if (m_quiet) {
+        m_noneOpen = true;
+        return;
+    }
     flush(); // the box is modal: let the window show the state it speaks about
     platform::MessageBox::show(m_controls.window, QStringLiteral("Открытых переходов больше нет."),
                                QStringLiteral("Выполнение сети Петри"),

@@ -65,6 +65,11 @@ public:
     ~NetPanel() override;
 
     void CreateNet();
+    // "Создать из описания" for an edit made in the drawing: the same build,
+    // but when no transition is open the drawing says so (noneOpen()) and no
+    // box is shown. True when a net was built.
+    bool CreateNetForEdit();
+    bool noneOpen() const { return m_noneOpen; }
     void DeleteNet();
     void RunPerClick(QObject* Sender);
     void mNetCycleClick();
@@ -81,6 +86,8 @@ public:
     bool holding() const { return m_controls.mNetHold && m_controls.mNetHold->isChecked(); }
 
     DmManager* net() const { return m_net.get(); }
+    // The editor Memo1, whose text the drawing's edits rewrite.
+    platform::Memo* descriptionEditor() const { return m_controls.Memo1; }
     const std::vector<QLabel*>& perLabels() const { return PerLabels; }
     const std::vector<QLabel*>& countLabels() const { return CountLabels; }
     const std::vector<QPushButton*>& runButtons() const { return RunButtons; }
@@ -166,6 +173,8 @@ private:
 
     bool m_running = false;
     bool m_closing = false;
+    bool m_quiet = false;    // a build for an edit: no box
+    bool m_noneOpen = false; // what the box would have said
     unsigned m_netGeneration = 0;
 };
 

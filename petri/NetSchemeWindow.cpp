@@ -4,7 +4,9 @@
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
+#include "petri/DrawingMemory.h"
 #include "petri/MarkingPlot.h"
+#include "petri/NetEditor.h"
 #include "petri/NetPanel.h"
 #include "platform/Application.h"
 #include "platform/Command.h"
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -28,13 +31,33 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
 {
     setObjectName(QStringLiteral("NetScheme"));
     setWindowTitle(QStringLiteral("Схема сети"));
-    resize(640, 460);
+    resize(720, 480); // both tool bars whole, nothing behind "››"
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(createSchemeTab(), QStringLiteral("Схема сети"));
     m_tabs->addTab(createPlotTab(), QStringLiteral("График разметки"));
+    m_memory = DrawingMemory::of(parent);
+    if (!m_memory)
+        m_memory = new DrawingMemory(panel.descriptionEditor(), this);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("NetSchemeStatus"));
+    m_status->setAccessibleName(QStringLiteral("Строка состояния схемы"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_editor = new NetEditor(*this, panel);
+    m_page->toolBar()->addSeparator();
+    m_page->toolBar()->addAction(m_editor->editAction());
+    if (QWidget* button = m_page->toolBar()->widgetForAction(m_editor->editAction()))
+        button->setFocusPolicy(Qt::TabFocus);
+    m_page->addBar(m_editor->toolBar());
+    auto* statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("NetSchemeStatusBar"));
+    statusBar->setSizeGripEnabled(false);
+    statusBar->addWidget(m_status, 1);
+    statusBar->addPermanentWidget(m_editor->budget());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_tabs);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_tabs, 1);
+    layout->addWidget(statusBar);
 
     connect(&panel, &NetPanel::netChanged, this, &NetSchemeWindow::rebuild);
     connect(&panel, &NetPanel::displayUpdated, this, &NetSchemeWindow::follow);
@@ -122,13 +145,28 @@ void NetSchemeWindow::rebuild()
     m_job->stop();
     m_history.start(net);
     if (net) {
-        m_scheme = std::make_unique<NetScheme>(*net, NetScheme::Unplaced{});
+        // The net going before a build is no drawing of its own.
+        NextDrawing next = std::move(m_next);
+        m_next = {};
+        Carried carried;
+        if (next.carried)
+            carried = *next.carried;
+        else if (next.exact)
+            carried = carryByNumber(*next.exact, net->PosCount, net->PerCount);
+        else if (m_memory->geometry())
+            carried = carryByNumber(*m_memory->geometry(), net->PosCount, net->PerCount);
+        m_scheme = std::make_unique<NetScheme>(*net, carried);
         const layout::Result now =
-            layout::computeLayout(m_scheme->graph(), "dot", layout::withoutWaiting());
-        if (now.cancelled)
-            m_job->start(m_scheme->graph(), "dot");
-        else
+            layout::computeLayout(m_scheme->graph(), m_scheme->engine(), layout::withoutWaiting());
+        if (now.cancelled) {
+            m_job->start(m_scheme->graph(), m_scheme->engine());
+        } else {
             m_scheme->place(now);
+            // Undone or redone: exactly as it was drawn.
+            if (next.exact)
+                m_scheme->setGeometry(*next.exact);
+            remember();
+        }
     } else {
         m_scheme.reset();
     }
@@ -150,7 +188,27 @@ void NetSchemeWindow::placed(const layout::Result& result)
     m_scheme->place(result);
     if (m_panel.net())
         m_scheme->follow(*m_panel.net());
+    remember();
     view()->setDrawing(m_scheme->scene(), true);
+}
+
+void NetSchemeWindow::remember()
+{
+    if (m_scheme && m_scheme->isPlaced())
+        m_memory->keep(m_scheme->geometry());
+}
+
+void NetSchemeWindow::showStatus(const QString& text)
+{
+    m_status->setText(text);
+}
+
+void NetSchemeWindow::applyGeometry(const NetGeometry& geometry)
+{
+    if (!m_scheme || !m_scheme->setGeometry(geometry))
+        return;
+    remember();
+    view()->setDrawing(m_scheme->scene(), false);
 }
 
 void NetSchemeWindow::follow()
@@ -185,7 +243,7 @@ void NetSchemeWindow::escape()
     // As the hint of the main window says: Escape stops the run first.
     if (m_panel.isRunning())
         m_panel.requestStop();
-    else
+    else if (!m_editor->escape()) // a tool, then editing
         close();
 }
 
@@ -212,6 +270,9 @@ QAction* installNetScheme(QMenu* menu, NetPanel& panel, QWidget* mainWindow)
     action->setEnabled(panel.net() != nullptr);
     QObject::connect(&panel, &NetPanel::netChanged, action,
                      [action, &panel] { action->setEnabled(panel.net() != nullptr); });
+    // Kept from the start, so that places read from a file wait for the drawing.
+    if (!DrawingMemory::of(mainWindow))
+        new DrawingMemory(panel.descriptionEditor(), mainWindow);
     auto window = std::make_shared<QPointer<NetSchemeWindow>>();
     QObject::connect(action, &QAction::triggered, mainWindow, [window, &panel, mainWindow] {
         platform::Application::run([&] {

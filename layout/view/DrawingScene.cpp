@@ -33,21 +33,6 @@ QFont textFont(double points)
     return font;
 }
 
-// Where a line towards `to` leaves a node's outline.
-Point outline(const SceneNode& node, Point to)
-{
-    const double dx = to.x - node.centre.x, dy = to.y - node.centre.y;
-    const double length = std::hypot(dx, dy);
-    if (length < 1e-9)
-        return node.centre;
-    const double a = node.width / 2, b = node.height / 2;
-    const double t =
-        node.style.shape == Shape::Ellipse
-            ? 1 / std::sqrt(dx * dx / (a * a) + dy * dy / (b * b))
-            : std::min(dx != 0 ? a / std::abs(dx) : 1e18, dy != 0 ? b / std::abs(dy) : 1e18);
-    return {node.centre.x + dx * t, node.centre.y + dy * t};
-}
-
 } // namespace
 
 DrawingScene::DrawingScene(QObject* parent) : QGraphicsScene(parent)
@@ -110,21 +95,35 @@ QRectF DrawingScene::drawingRect() const
 
 void DrawingScene::nodeMoved(int node)
 {
-    const QPointF at = m_nodes[std::size_t(node)]->pos();
-    m_drawing.nodes[std::size_t(node)].centre = {at.x(), at.y()};
-    for (SceneEdge& edge : m_drawing.edges) {
+    // The item has moved its texts with it.
+    const SceneNode& item = m_nodes[std::size_t(node)]->node();
+    m_drawing.nodes[std::size_t(node)].centre = item.centre;
+    m_drawing.nodes[std::size_t(node)].labelAt = item.labelAt;
+    m_drawing.nodes[std::size_t(node)].noteAt = item.noteAt;
+    // The node's lines, straight to where the nodes are now (two between the
+    // same nodes bowed apart), as the layout draws lines between pinned nodes.
+    Graph lines;
+    for (const SceneNode& n : m_drawing.nodes) {
+        lines.nodes.push_back({n.width, n.height, n.style.shape});
+        lines.pinned.push_back(n.centre);
+    }
+    std::vector<std::size_t> touched;
+    for (std::size_t k = 0; k < m_drawing.edges.size(); ++k) {
+        const SceneEdge& edge = m_drawing.edges[k];
         if (edge.from != node && edge.to != node)
             continue;
-        const SceneNode& from = m_drawing.nodes[std::size_t(edge.from)];
-        const SceneNode& to = m_drawing.nodes[std::size_t(edge.to)];
-        const Point a = outline(from, to.centre), b = outline(to, from.centre);
-        edge.points = {a, a, b, b};
-        edge.labelAt = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+        touched.push_back(k);
+        lines.edges.push_back({edge.from, edge.to, edge.label, 0});
     }
-    for (std::size_t k = 0; k < m_edges.size(); ++k) {
-        const SceneEdge& edge = m_drawing.edges[k];
-        if (edge.from == node || edge.to == node)
-            m_edges[k]->setEdge(edge);
+    const Result routed = computeLayout(lines, "neato");
+    for (std::size_t j = 0; j < touched.size() && j < routed.edges.size(); ++j) {
+        SceneEdge& edge = m_drawing.edges[touched[j]];
+        edge.points = routed.edges[j].points;
+        if (routed.edges[j].hasLabel)
+            edge.labelAt = routed.edges[j].label;
+        else if (!edge.points.empty())
+            edge.labelAt = edge.points[edge.points.size() / 2];
+        m_edges[touched[j]]->setEdge(edge);
     }
     emit moved(node);
 }

@@ -12,10 +12,6 @@ namespace petri {
 
 namespace {
 
-constexpr double PlaceSize = 38; // room for "-2,1·10⁹" inside
-constexpr double BarWidth = 10;
-constexpr double BarHeight = 34;
-
 void appendNumber(std::string& text, std::int64_t number)
 {
     char digits[24];

@@ -76,6 +76,10 @@ public:
     static constexpr int DotLimit = 4;
     // Width over height the drawing is laid out for: the window's shape.
     static constexpr double Aspect = 1.5;
+    // Sizes of a place's circle (room for "-2,1·10⁹" inside) and a bar.
+    static constexpr double PlaceSize = 38;
+    static constexpr double BarWidth = 10;
+    static constexpr double BarHeight = 34;
 
     explicit NetScheme(const DmManager& net);
     struct Unplaced

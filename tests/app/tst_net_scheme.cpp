@@ -430,7 +430,8 @@ private slots:
         while (holding && !scheme) // the holder has the lock once it sleeps
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        window->editor()->setPlainText(NeverEnding);
+        // A text loaded anew, as Open loads one: its net is laid out afresh.
+        window->editor()->setTextBytes(NeverEnding.toLatin1());
         build();
         const bool returnedWhileHeld = holding;
         release = true;

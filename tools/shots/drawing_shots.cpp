@@ -5,6 +5,9 @@
 
 #include "app/TFormP.h"
 #include "graphs/TForm1.h"
+#include "layout/view/SceneView.h"
+#include "petri/NetEditor.h"
+#include "petri/NetSchemeWindow.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
@@ -152,6 +155,25 @@ int main(int argc, char** argv)
         settle(1500);
         save(scheme, QString::fromLatin1(name));
     }
+
+    // The editor on the sample: a sixth place put beside transition 4, given
+    // two tokens and an arc from transition 4; the new place chosen.
+    build(*main, QByteArray("Pos 5,\r\nPer 4,\r\nIn { 1,0,0,0,0,\r\n 0,1,0,2,0,\r\n"
+                            " 0,0,2,0,0,\r\n 0,0,0,0,3},\r\nOut { 0,2,0,0,3,\r\n"
+                            " 0,0,4,0,0,\r\n 0,0,0,3,0,\r\n 0,0,0,3,0},\r\n"
+                            "Marks {2,5,5,6,0}\r\n"));
+    settle(800);
+    auto* drawing = static_cast<petri::NetSchemeWindow*>(scheme);
+    petri::NetEditor* editor = drawing->editor();
+    editor->setEditing(true);
+    drawing->view()->select({drawing->scheme()->transitionNode(3)}, {});
+    editor->addNode(true);
+    editor->changeSelection(+1);
+    editor->changeSelection(+1);
+    editor->link(drawing->scheme()->transitionNode(3), 5, false);
+    drawing->view()->select({5}, {});
+    save(scheme, QStringLiteral("net-editor"));
+    editor->setEditing(false);
     scheme->close();
 
     const std::pair<const char*, QByteArray> graphs[] = {
