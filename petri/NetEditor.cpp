@@ -445,8 +445,18 @@ void NetEditor::apply(const NetEditResult& edit, std::optional<std::pair<int, la
     carried.at.resize(edit.placeFrom.size() + edit.transitionFrom.size());
     if (added)
         carried.at[std::size_t(added->first)] = added->second;
+    const Chosen before = chosen();
+    Chosen next = after;
+    if (next.current < 0 && before.current >= 0) {
+        const std::vector<int>& from = before.currentIsPlace ? edit.placeFrom : edit.transitionFrom;
+        const auto at = std::find(from.begin(), from.end(), before.current);
+        if (at != from.end()) {
+            next.currentIsPlace = before.currentIsPlace;
+            next.current = int(at - from.begin());
+        }
+    }
     m_stack->push(new EditCommand(*this, memo->text(), asEditorText(written.text, lf), drawn,
-                                  std::move(carried), chosen(), after, qtext(edit.said)));
+                                  std::move(carried), before, next, qtext(edit.said)));
 }
 
 void NetEditor::rebuildAs(const QString& text, const std::optional<NetGeometry>& exact,
@@ -480,6 +490,10 @@ NetEditor::Chosen NetEditor::chosen() const
     for (const int edge : m_view->selectedEdges())
         if (const std::optional<ArcRef> arc = arcOfEdge(edge))
             now.arcs.push_back(*arc);
+    if (const int node = m_view->focusedNode(); node >= 0) {
+        now.currentIsPlace = node < scheme->places();
+        now.current = now.currentIsPlace ? node : node - scheme->places();
+    }
     return now;
 }
 
@@ -499,6 +513,14 @@ void NetEditor::choose(const Chosen& chosenNow)
         if (const int edge = edgeOfArc(arc); edge >= 0)
             edges.push_back(edge);
     m_view->select(nodes, edges);
+    // The keyboard stays where it was, so that Tab goes on from there.
+    if (nodes.empty() && chosenNow.current >= 0) {
+        const int node = chosenNow.currentIsPlace ? chosenNow.current
+                                                  : scheme->transitionNode(chosenNow.current);
+        if (chosenNow.current <
+            (chosenNow.currentIsPlace ? scheme->places() : scheme->transitions()))
+            m_view->setFocusedNode(node);
+    }
 }
 
 std::optional<ArcRef> NetEditor::arcOfEdge(int edge) const
@@ -631,6 +653,7 @@ void NetEditor::closeValueEditor()
         return;
     QSpinBox* value = m_value;
     m_value = nullptr;
+    value->setObjectName(QString()); // gone, though deleted only later
     value->hide();
     value->deleteLater();
     m_view->setFocus();
@@ -706,7 +729,10 @@ void NetEditor::openArcDialog()
         from = 0, to = -1;
     const NetDescription shown = *net;
     ArcDialog dialog(shown, from, to, &m_window);
-    if (dialog.exec() != QDialog::Accepted)
+    const int answered = dialog.exec();
+    m_window.activateWindow(); // the keyboard goes on in the drawing
+    m_view->setFocus();
+    if (answered != QDialog::Accepted)
         return;
     const ArcDialog::Answer answer = dialog.answer();
     if (!answer.refusal.isEmpty()) {
@@ -769,10 +795,12 @@ bool NetEditor::keyFromView(QKeyEvent* event)
             m_linkFrom = current;
             const NetScheme* scheme = m_window.scheme();
             const bool place = scheme && current < scheme->places();
-            say(QStringLiteral("Дуга от %1: выберите %2 (Tab) и нажмите Enter, Esc — отказаться")
-                    .arg(place ? qtext(placeName(current))
-                               : qtext(transitionName(current - scheme->places())))
-                    .arg(place ? QStringLiteral("переход") : QStringLiteral("позицию")));
+            say(place ? QStringLiteral("Дуга от %1: выберите переход (Tab) и нажмите Enter, "
+                                       "Esc — отказаться")
+                            .arg(qtext(placeName(current)))
+                      : QStringLiteral("Дуга от перехода %1: выберите позицию (Tab) и нажмите "
+                                       "Enter, Esc — отказаться")
+                            .arg(current - (scheme ? scheme->places() : 0) + 1));
         } else {
             const int from = m_linkFrom;
             m_linkFrom = -1;

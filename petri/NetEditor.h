@@ -100,6 +100,9 @@ private:
     {
         std::vector<int> places, transitions;
         std::vector<ArcRef> arcs;
+        // The keyboard's node, when no node is chosen: the place or transition.
+        bool currentIsPlace = false;
+        int current = -1;
     };
 
     void createActions();

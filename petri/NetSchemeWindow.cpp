@@ -40,7 +40,8 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
         m_memory = new DrawingMemory(panel.descriptionEditor(), this);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("NetSchemeStatus"));
-    m_status->setAccessibleName(QStringLiteral("Строка состояния схемы"));
+    // Its name is its text, so that a screen reader says each edit's result.
+    m_status->setAccessibleDescription(QStringLiteral("Строка состояния схемы"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_editor = new NetEditor(*this, panel);
     m_page->toolBar()->addSeparator();
@@ -274,13 +275,26 @@ QAction* installNetScheme(QMenu* menu, NetPanel& panel, QWidget* mainWindow)
     if (!DrawingMemory::of(mainWindow))
         new DrawingMemory(panel.descriptionEditor(), mainWindow);
     auto window = std::make_shared<QPointer<NetSchemeWindow>>();
-    QObject::connect(action, &QAction::triggered, mainWindow, [window, &panel, mainWindow] {
+    const auto open = [window, &panel, mainWindow] {
+        if (!*window)
+            *window = new NetSchemeWindow(panel, mainWindow);
+        (*window)->show();
+        (*window)->raise();
+        (*window)->activateWindow();
+        return window->data();
+    };
+    QObject::connect(action, &QAction::triggered, mainWindow,
+                     [open] { platform::Application::run([&] { open(); }); });
+    // The way to a net drawn from nothing: without a net built, the drawing
+    // starts from the description's (the template's) net.
+    auto* edit = menu->addAction(QStringLiteral("Правка сети…"));
+    edit->setObjectName(QStringLiteral("mNetEdit"));
+    edit->setToolTip(QStringLiteral("Рисовать сеть: позиции, переходы, дуги и фишки"));
+    QObject::connect(edit, &QAction::triggered, mainWindow, [open] {
         platform::Application::run([&] {
-            if (!*window)
-                *window = new NetSchemeWindow(panel, mainWindow);
-            (*window)->show();
-            (*window)->raise();
-            (*window)->activateWindow();
+            NetSchemeWindow* shown = open();
+            shown->editor()->setEditing(true);
+            shown->view()->setFocus();
         });
     });
     return action;

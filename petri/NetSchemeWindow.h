@@ -106,7 +106,8 @@ private:
     NextDrawing m_next;
 };
 
-// Adds "Схема сети" to the menu; the window is made on first use.
+// Adds "Схема сети" and "Правка сети…" (the same window, editing) to the
+// menu; the window is made on first use.
 QAction* installNetScheme(QMenu* menu, NetPanel& panel, QWidget* mainWindow);
 
 } // namespace petri

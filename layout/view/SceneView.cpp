@@ -483,6 +483,12 @@ bool SceneView::editingKey(QKeyEvent* event)
     case Qt::Key_Down:
         by = {0, step};
         break;
+    case Qt::Key_Space:
+        // The keyboard's node alone, chosen again after something else was.
+        if (mods != Qt::NoModifier || m_current < 0)
+            return false;
+        select({m_current}, {});
+        return true;
     case Qt::Key_A:
         if (mods == Qt::ControlModifier) {
             std::vector<int> nodes(drawing().nodes.size()), edges(drawing().edges.size());
