@@ -472,6 +472,7 @@ void NetEditor::rebuildAs(const QString& text, const std::optional<NetGeometry>&
     m_building = true;
     m_panel.CreateNetForEdit();
     m_building = false;
+    m_window.setNextDrawing({}); // used, or of no use to a build that failed
     choose(chosenNow);
 }
 

@@ -145,6 +145,7 @@ private:
     void noOpenTransitions() override;
 
     void createRows();
+    void dropSpareRows();
     // Tokens (and counts, when given) written into the net with their display,
     // without the open test and without a row of the history.
     void putState(const std::vector<std::int32_t>& tokens, const std::vector<std::int32_t>* counts);
@@ -157,6 +158,13 @@ private:
     std::vector<QLabel*> CountLabels;
     std::vector<QPushButton*> RunButtons;
     std::vector<std::int32_t> InitialMarks;
+    struct SpareRow
+    {
+        QLabel* name;
+        QPushButton* button;
+        QLabel* count;
+    };
+    std::vector<SpareRow> m_spareRows;
     DescriptionBuffer m_buffer; // the working copy the reader cuts up
     bool StopRequested = false;
 
@@ -173,7 +181,9 @@ private:
 
     bool m_running = false;
     bool m_closing = false;
-    bool m_quiet = false;    // a build for an edit: no box
+    // A build for an edit: no box, and the rows of the net before are used
+    // again for the transitions that are still there.
+    bool m_quiet = false;
     bool m_noneOpen = false; // what the box would have said
     unsigned m_netGeneration = 0;
 };

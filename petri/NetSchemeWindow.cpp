@@ -143,12 +143,17 @@ QWidget* NetSchemeWindow::createPlotTab()
 void NetSchemeWindow::rebuild()
 {
     const DmManager* net = m_panel.net();
+    // The net going just before an edit's build: the drawing waits for the new one.
+    if (!net && (m_next.exact || m_next.carried))
+        return;
     m_job->stop();
     m_history.start(net);
+    bool edited = false;
     if (net) {
         // The net going before a build is no drawing of its own.
         NextDrawing next = std::move(m_next);
         m_next = {};
+        edited = next.exact || next.carried;
         Carried carried;
         if (next.carried)
             carried = *next.carried;
@@ -177,7 +182,8 @@ void NetSchemeWindow::rebuild()
         scene = m_scheme->scene();
     else
         scene.placeholder = "Сеть не создана";
-    view()->setDrawing(std::move(scene), true);
+    // An edit keeps the zoom and the view where they were.
+    view()->setDrawing(std::move(scene), !edited);
     m_plot->historyChanged();
 }
 

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QToolBar>
@@ -294,6 +295,8 @@ private slots:
     {
         build();
         QVERIFY(openEditor());
+        view()->zoomBy(0.8); // an edit keeps the zoom
+        const double zoom = view()->zoom();
         const layout::Point third = view()->drawing().nodes[2].centre;
         QTest::mouseClick(canvas(), Qt::LeftButton, {}, nodeAt(1));
         key(Qt::Key_Delete);
@@ -303,6 +306,7 @@ private slots:
         QCOMPARE(view()->drawing().nodes[1].label, std::string("P2"));
         QCOMPARE(view()->drawing().nodes[1].centre.x, third.x);
         QCOMPARE(view()->drawing().nodes[1].centre.y, third.y);
+        QCOMPARE(view()->zoom(), zoom);
 
         const QRect all = canvas()->rect();
         drag(all.topLeft() + QPoint(2, 2), all.bottomRight() - QPoint(2, 2));
@@ -461,7 +465,7 @@ private slots:
         const auto answer = testing_support::whenModal([this](QWidget* dialog) {
             QCOMPARE(dialog->objectName(), QStringLiteral("ArcDialog"));
             auto* from = dialog->findChild<QComboBox*>(QStringLiteral("ArcFrom"));
-            QVERIFY(from->hasFocus());
+            QTRY_VERIFY(from->hasFocus());
             QCOMPARE(from->currentText(), QStringLiteral("P1"));
             key(Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ArcTo"));
@@ -529,6 +533,49 @@ private slots:
         QCOMPARE(scheme()->status()->text(), QStringLiteral("Вес дуги из P4 в переход 2 теперь 3"));
         QAccessibleInterface* line = QAccessible::queryAccessibleInterface(scheme()->status());
         QCOMPARE(line->text(QAccessible::Name), status());
+    }
+
+    // The panel follows every edit as after "Создать из описания": a row per
+    // transition, its count 0, each enabled while open; the rows of the
+    // transitions still there are the same controls as before.
+    void thePanelFollowsEachEdit()
+    {
+        build();
+        action("mNetCycle")->trigger();
+        QVERIFY(openEditor());
+        const std::vector<QPushButton*> before = panel().runButtons();
+        QTest::mouseClick(canvas(), Qt::LeftButton, {},
+                          nodeAt(scheme()->scheme()->transitionNode(3)));
+        key(Qt::Key_2, Qt::ControlModifier);
+        key(Qt::Key_Return);
+        QCOMPARE(panel().runButtons().size(), std::size_t(5));
+        for (std::size_t t = 0; t < 4; ++t)
+            QCOMPARE(panel().runButtons()[t], before[t]);
+        for (std::size_t t = 0; t < 5; ++t) {
+            QCOMPARE(panel().countLabels()[t]->text(), QStringLiteral("0"));
+            QCOMPARE(panel().perLabels()[t]->text(), QStringLiteral("Переход %1").arg(t + 1));
+            QVERIFY(panel().runButtons()[t]->isVisible());
+            QCOMPARE(panel().runButtons()[t]->isEnabled(), panel().net()->Pers[t].Open);
+        }
+        // The sample's transition 4 waits for P5, a new transition never does.
+        QVERIFY(!panel().runButtons()[3]->isEnabled());
+        QVERIFY(panel().runButtons()[4]->isEnabled());
+        QTest::mouseClick(panel().runButtons()[4], Qt::LeftButton);
+        QCOMPARE(panel().countLabels()[4]->text(), QStringLiteral("1"));
+
+        key(Qt::Key_Escape);
+        QTest::mouseClick(canvas(), Qt::LeftButton, {},
+                          nodeAt(scheme()->scheme()->transitionNode(0)));
+        key(Qt::Key_Delete);
+        QCOMPARE(panel().runButtons().size(), std::size_t(4));
+        QCOMPARE(panel().runButtons()[0], before[0]); // the row is transition 2's now
+        QCOMPARE(panel().perLabels()[3]->text(), QStringLiteral("Переход 4"));
+        QCOMPARE(panel().countLabels()[3]->text(), QStringLiteral("0"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(
+            window->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^RunButton")))
+                .size(),
+            4);
     }
 
     // Escape leaves the tool, then editing, then (as before) the window.
