@@ -20,6 +20,7 @@
 #include "support/MainWindow.h"
 #include "support/Modal.h"
 #include "support/QtTestMain.h"
+#include "support/SplitMix.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -407,6 +408,94 @@ private slots:
             QVERIFY2(scheme()->scheme()->geometry() == drawn[k], qPrintable(QString::number(k)));
         }
         QVERIFY(status().startsWith(QStringLiteral("Повторено: ")));
+    }
+
+    // 120 commands chosen at random (seed 22) among every kind the editor
+    // has, on whatever is chosen at the time (52 of them change something):
+    // each undone and redone in turn gives back the description byte for
+    // byte and the drawing exactly.
+    void randomCommandsUndoAndRedoByteForByte()
+    {
+        build();
+        QVERIFY(openEditor());
+        petri::NetEditor* editor = scheme()->editor();
+        testing_support::SplitMix random(22);
+        std::vector<QByteArray> texts{text()};
+        std::vector<petri::NetGeometry> drawn{scheme()->scheme()->geometry()};
+        for (int step = 0; step < 120; ++step) {
+            const int nodes = int(view()->drawing().nodes.size());
+            const int edges = int(view()->drawing().edges.size());
+            const int before = editor->undoStack()->count();
+            // Something chosen first: a node, an arc, or nothing.
+            const int pick = random.between(0, 2);
+            if (pick == 0 && nodes > 0)
+                view()->select({random.between(0, nodes - 1)}, {});
+            else if (pick == 1 && edges > 0)
+                view()->select({}, {random.between(0, edges - 1)});
+            else
+                view()->select({}, {});
+            switch (random.between(0, 6)) {
+            case 0:
+                editor->addNode(random.percent(50));
+                break;
+            case 1:
+                if (nodes > 1)
+                    editor->link(random.between(0, nodes - 1), random.between(0, nodes - 1),
+                                 random.percent(30));
+                break;
+            case 2:
+                editor->changeSelection(random.percent(70) ? +1 : -1);
+                break;
+            case 3:
+                if (random.percent(30))
+                    editor->removeSelection();
+                break;
+            case 4:
+                view()->moveSelection(QPointF(random.between(-30, 30), random.between(-30, 30)));
+                break;
+            case 5:
+                editor->addNode(true,
+                                QPointF(random.between(-200, 600), random.between(-200, 400)));
+                break;
+            default:
+                // Weights and tokens typed in place: the edit a value makes.
+                if (!view()->selectedNodes().empty() || !view()->selectedEdges().empty()) {
+                    const int node =
+                        view()->selectedNodes().empty() ? -1 : view()->selectedNodes()[0];
+                    const int edge = node < 0 ? view()->selectedEdges()[0] : -1;
+                    editor->editValue(node, edge);
+                    if (auto* value = scheme()->findChild<QSpinBox*>(
+                            QStringLiteral("NetSchemeValueEditor"))) {
+                        value->setValue(random.between(0, 12));
+                        QTest::keyClick(value, Qt::Key_Return);
+                    }
+                }
+                break;
+            }
+            // A refused or empty command pushes nothing.
+            if (editor->undoStack()->count() > before) {
+                QCOMPARE(editor->undoStack()->count(), before + 1);
+                texts.push_back(text());
+                drawn.push_back(scheme()->scheme()->geometry());
+            } else {
+                QCOMPARE(text(), texts.back());
+                // Moves by the keys, one after another, are one command.
+                drawn.back() = scheme()->scheme()->geometry();
+            }
+        }
+        QCOMPARE(texts.size(), std::size_t(53)); // the others were refused or did nothing
+        for (std::size_t k = texts.size() - 1; k > 0; --k) {
+            editor->undoStack()->undo();
+            QCOMPARE(text(), texts[k - 1]);
+            QVERIFY2(scheme()->scheme()->geometry() == drawn[k - 1],
+                     qPrintable(QString::number(k)));
+            QCOMPARE(panel().net()->PosCount, described().PosCount);
+        }
+        for (std::size_t k = 1; k < texts.size(); ++k) {
+            editor->undoStack()->redo();
+            QCOMPARE(text(), texts[k]);
+            QVERIFY2(scheme()->scheme()->geometry() == drawn[k], qPrintable(QString::number(k)));
+        }
     }
 
     // An edit is a change of the text: the editor's own undo takes it back
