@@ -303,8 +303,7 @@ void NetEditor::setEditing(bool editing)
             say(QStringLiteral("Правка: первая позиция или первый переход начнут сеть"));
         return;
     }
-    say(editing ? QStringLiteral("Правка: Ctrl+1 — позиция, Ctrl+2 — переход, Ctrl+3 — дуга, "
-                                 "Ctrl+4 — ингибиторная дуга, Esc — выйти")
+    say(editing ? QStringLiteral("Правка: инструменты — Ctrl+1…Ctrl+4, выход — Esc")
                 : QStringLiteral("Правка закончена"));
 }
 

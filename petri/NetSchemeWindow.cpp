@@ -43,6 +43,8 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     // Its name is its text, so that a screen reader says each edit's result.
     m_status->setAccessibleDescription(QStringLiteral("Строка состояния схемы"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long message is cut at the window's edge rather than widen the window.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_editor = new NetEditor(*this, panel);
     m_page->toolBar()->addSeparator();
     m_page->toolBar()->addAction(m_editor->editAction());
@@ -208,6 +210,7 @@ void NetSchemeWindow::remember()
 void NetSchemeWindow::showStatus(const QString& text)
 {
     m_status->setText(text);
+    m_status->setToolTip(text); // whole, where the line is cut
 }
 
 void NetSchemeWindow::applyGeometry(const NetGeometry& geometry)
