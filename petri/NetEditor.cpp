@@ -182,6 +182,7 @@ void NetEditor::createActions()
                     [command = std::move(command)] { platform::Application::run(command); });
         // Both the drawing and the bar take its keys.
         m_view->addAction(action);
+        m_actions.push_back(action);
         return action;
     };
 
@@ -313,9 +314,8 @@ void NetEditor::followEditing()
     m_view->setEditing(editing);
     m_bar->setVisible(editing);
     m_budget->setVisible(editing);
-    for (QAction* action : m_view->actions())
-        if (action != m_edit)
-            action->setEnabled(editing);
+    for (QAction* action : m_actions)
+        action->setEnabled(editing);
     m_undo->setEnabled(editing && m_stack->canUndo());
     m_redo->setEnabled(editing && m_stack->canRedo());
     updateBudget();

@@ -132,6 +132,7 @@ private:
     QAction* m_edit = nullptr;
     QActionGroup* m_tools = nullptr;
     std::vector<std::pair<Tool, QAction*>> m_toolActions;
+    std::vector<QAction*> m_actions; // every command of editing, enabled while editing
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
     Tool m_tool = Tool::None;

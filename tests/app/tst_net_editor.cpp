@@ -168,8 +168,15 @@ private slots:
         QCOMPARE(panel().net()->RunCounts[0], 1);
 
         view()->setFocus();
+        // The edit commands wait for "Правка".
+        key(Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(scheme()->editor()->tool(), petri::NetEditor::Tool::None);
+        for (const char* name :
+             {"NetSchemeDelete", "NetSchemeUndo", "NetSchemeArcDialog", "NetSchemeMore"})
+            QVERIFY2(!schemeAction(name)->isEnabled(), name);
         key(Qt::Key_E, Qt::ControlModifier);
         QVERIFY(edit->isChecked());
+        QVERIFY(schemeAction("NetSchemeDelete")->isEnabled());
         QVERIFY(tools->isVisible());
         // At its own size every command of both bars shows, none behind "››".
         for (QToolBar* bar : {scheme()->page()->toolBar(), tools})
