@@ -417,6 +417,14 @@ std::optional<NetDescription> NetEditor::base()
                            "Исправьте его или отмените последние изменения текста"));
         return std::nullopt;
     }
+    // The drawing's numbers must name the description's nodes.
+    const NetScheme* scheme = m_window.scheme();
+    if (scheme && m_panel.net() &&
+        (scheme->places() != read.net.PosCount || scheme->transitions() != read.net.PerCount)) {
+        say(QStringLiteral("Описание изменено после создания сети: правка не сделана. "
+                           "Нажмите «Создать из описания», и рисунок покажет его сеть"));
+        return std::nullopt;
+    }
     return std::move(read.net);
 }
 
@@ -815,6 +823,8 @@ bool NetEditor::keyFromView(QKeyEvent* event)
             editValue(-1, edges.front());
         else if (current >= 0)
             editValue(current, -1);
+        else
+            say(QStringLiteral("Выберите позицию (Tab) или дугу (щелчком)"));
         return true;
     }
     return false;

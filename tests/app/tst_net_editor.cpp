@@ -358,6 +358,30 @@ private slots:
         QVERIFY(scheme()->editor()->budget()->styleSheet().contains(QStringLiteral("color")));
     }
 
+    // A description typed into another net since the drawing was made is
+    // not edited through a drawing whose numbers are no longer its own; one
+    // that does not read is not edited at all. The text stays as typed.
+    void aTextChangedSinceTheBuildIsLeftAsTyped()
+    {
+        build();
+        QVERIFY(openEditor());
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, nodeAt(0));
+        QString typed = window->editor()->text();
+        typed.replace(QStringLiteral("Pos 5"), QStringLiteral("Pos 4"));
+        window->editor()->setPlainText(typed);
+        const QByteArray before = text();
+        key(Qt::Key_Plus);
+        QVERIFY2(status().startsWith(QStringLiteral("Описание изменено после создания сети")),
+                 qPrintable(status()));
+        QCOMPARE(text(), before);
+        window->editor()->setPlainText(QStringLiteral("Pos x"));
+        key(Qt::Key_Plus);
+        QVERIFY2(status().startsWith(QStringLiteral("Описание в редакторе не читается")),
+                 qPrintable(status()));
+        QCOMPARE(window->editor()->text(), QStringLiteral("Pos x"));
+        QCOMPARE(scheme()->editor()->undoStack()->count(), 0);
+    }
+
     // Every kind of command, then Ctrl+Z back to the start and Ctrl+Shift+Z
     // forward again: at each step the description is the same byte for byte
     // and the drawing is the same point for point. The sample's own text,
