@@ -45,9 +45,30 @@ bool DrawingScene::show(const Scene& scene)
 {
     const bool anew = !m_caption || !sameShape(scene, m_drawing);
     m_drawing = scene;
-    if (anew) {
+    if (!m_caption) {
         rebuild();
         return true;
+    }
+    // Another shape: the items there are kept and rewritten, only the ones
+    // missing are made and the ones left over deleted; making and deleting
+    // hundreds of items is what an edit of a large net would wait for.
+    while (m_nodes.size() > m_drawing.nodes.size()) {
+        delete m_nodes.back();
+        m_nodes.pop_back();
+    }
+    while (m_edges.size() > m_drawing.edges.size()) {
+        delete m_edges.back();
+        m_edges.pop_back();
+    }
+    for (std::size_t k = m_edges.size(); k < m_drawing.edges.size(); ++k) {
+        auto* item = new EdgeItem(m_drawing.edges[k], int(k));
+        addItem(item);
+        m_edges.push_back(item);
+    }
+    for (std::size_t i = m_nodes.size(); i < m_drawing.nodes.size(); ++i) {
+        auto* item = new NodeItem(m_drawing.nodes[i], int(i));
+        addItem(item);
+        m_nodes.push_back(item);
     }
     for (std::size_t i = 0; i < m_nodes.size(); ++i)
         m_nodes[i]->setNode(m_drawing.nodes[i]);
@@ -57,7 +78,7 @@ bool DrawingScene::show(const Scene& scene)
     m_caption->setVisible(!m_drawing.caption.empty());
     m_placeholder->setText(QString::fromStdString(m_drawing.placeholder));
     m_placeholder->setVisible(m_drawing.nodes.empty() && !m_drawing.placeholder.empty());
-    return false;
+    return anew;
 }
 
 void DrawingScene::rebuild()

@@ -47,6 +47,13 @@ void SceneView::setDrawing(Scene scene, bool fit)
     delete m_link; // a line half drawn belongs to the drawing before
     m_link = nullptr;
     const bool anew = m_scene->show(scene);
+    if (anew) {
+        // The items are now other nodes': no frame and no selection kept.
+        const QSignalBlocker quiet(m_scene);
+        m_scene->clearSelection();
+        if (current >= 0 && std::size_t(current) < drawing().nodes.size())
+            m_scene->nodeItem(current)->setCurrent(false, false);
+    }
     setSceneRect(m_scene->drawingRect().adjusted(-PanRoom, -PanRoom, PanRoom, PanRoom));
     if (anew) {
         m_current = -1;

@@ -9,6 +9,7 @@
 
 #include "app/TFormP.h"
 #include "layout/Layout.h"
+#include "layout/view/NodeItem.h"
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
 #include "petri/NetEditor.h"
@@ -696,6 +697,37 @@ private slots:
             window->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^RunButton")))
                 .size(),
             4);
+    }
+
+    // A net of another shape built while editing uses the drawing's items
+    // again for other nodes: none of them stays chosen.
+    void anotherNetChoosesNothing()
+    {
+        build();
+        QVERIFY(openEditor());
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, nodeAt(0));
+        QCOMPARE(view()->selectedNodes(), std::vector<int>{0});
+        window->editor()->setPlainText(QStringLiteral("Pos 2,Per 1,In{1,0},Out{0,1},Marks{1,0}"));
+        build();
+        QCOMPARE(view()->drawing().nodes.size(), std::size_t(3));
+        QVERIFY(view()->selectedNodes().empty());
+        QAccessibleInterface* drawing = QAccessible::queryAccessibleInterface(view());
+        QCOMPARE(drawing->child(0)->text(QAccessible::Name), QStringLiteral("Позиция P1, 1 фишка"));
+        QVERIFY(!drawing->child(0)->state().selected);
+        QVERIFY(view()->drawingScene()->nodeItem(0)->flags() & QGraphicsItem::ItemIsMovable);
+
+        // A drawing of one node more straight after, its items kept and one made.
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, nodeAt(1));
+        const layout::NodeItem* kept = view()->drawingScene()->nodeItem(1);
+        layout::Scene more = view()->drawing();
+        more.nodes.push_back(more.nodes[1]);
+        more.nodes.back().centre.x += 80;
+        view()->setDrawing(more, false);
+        QCOMPARE(view()->drawingScene()->nodeItem(1), kept);
+        QCOMPARE(view()->drawing().nodes.size(), std::size_t(4));
+        QVERIFY(view()->selectedNodes().empty());
+        QVERIFY(view()->drawingScene()->nodeItem(3)->flags() & QGraphicsItem::ItemIsSelectable);
+        QCOMPARE(view()->drawingScene()->nodeItem(3)->index(), 3);
     }
 
     // Escape leaves the tool, then editing, then (as before) the window.
