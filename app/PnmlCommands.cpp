@@ -1,8 +1,9 @@
 #include "app/PnmlCommands.h"
 
 #include "app/TFormP.h"
+#include "petri/AnalysisWindow.h"
+#include "petri/DrawingMemory.h"
 #include "petri/NetPanel.h"
-#include "petri/NetSchemeWindow.h"
 #include "petri/core/Pnml.h"
 #include "platform/Application.h"
 #include "platform/FileDialog.h"
@@ -12,8 +13,10 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 
+#include <algorithm>
 #include <optional>
 
 namespace app {
@@ -40,11 +43,16 @@ public:
           m_importDialog(platform::FileDialog::Kind::Open,
                          {QString::fromUtf8(PnmlImportCaption), pnmlFilters(),
                           QStringLiteral("*.pnml"), QString(), QString(),
-                          QStringLiteral("ImportPnmlDialog")})
+                          QStringLiteral("ImportPnmlDialog")}),
+          m_analyseDialog(platform::FileDialog::Kind::Open,
+                          {QString::fromUtf8(PnmlAnalyseCaption), pnmlFilters(),
+                           QStringLiteral("*.pnml"), QString(), QString(),
+                           QStringLiteral("AnalysePnmlDialog")})
     {}
 
     void exportNet();
     void importNet();
+    void analyseFile();
 
 private:
     void warn(const std::string& text, const char* caption)
@@ -56,32 +64,58 @@ private:
     TFormP& m_window;
     platform::FileDialog m_exportDialog;
     platform::FileDialog m_importDialog;
+    platform::FileDialog m_analyseDialog;
 };
 
 namespace {
 
 // Where "Схема сети" has drawn the net, when it has: the file then opens in
-// another editor looking as it does here.
+// another editor looking as it does here. A drawing edited beyond the top
+// or the left edge is moved back, since other editors take no negative places.
 std::optional<petri::PnmlPositions> drawnPositions(const QWidget& mainWindow,
                                                    const petri::DmManager& net)
 {
-    const auto* window = mainWindow.findChild<petri::NetSchemeWindow*>();
-    const petri::NetScheme* scheme = window ? window->scheme() : nullptr;
-    if (scheme == nullptr)
+    const petri::DrawingMemory* memory = petri::DrawingMemory::of(&mainWindow);
+    if (!memory || !memory->geometry())
         return std::nullopt;
-    const auto& nodes = scheme->scene().nodes;
-    if (nodes.size() != std::size_t(net.PosCount) + std::size_t(net.PerCount))
+    const petri::NetGeometry& drawn = *memory->geometry();
+    if (drawn.places != net.PosCount || drawn.transitions != net.PerCount ||
+        drawn.nodes.size() != std::size_t(net.PosCount) + std::size_t(net.PerCount))
         return std::nullopt; // a drawing of another net
-    petri::PnmlPositions positions;
-    for (int p = 0; p < net.PosCount; ++p) {
-        const auto& centre = nodes[std::size_t(scheme->placeNode(p))].centre;
-        positions.places.push_back({centre.x, centre.y});
+    double left = 0, top = 0;
+    for (std::size_t i = 0; i < drawn.nodes.size(); ++i) {
+        const bool place = i < std::size_t(net.PosCount);
+        const double halfWidth =
+            (place ? petri::NetScheme::PlaceSize : petri::NetScheme::BarWidth) / 2;
+        const double halfHeight =
+            (place ? petri::NetScheme::PlaceSize : petri::NetScheme::BarHeight) / 2;
+        left = std::min(left, drawn.nodes[i].centre.x - halfWidth);
+        top = std::min(top, drawn.nodes[i].centre.y - halfHeight);
     }
-    for (int t = 0; t < net.PerCount; ++t) {
-        const auto& centre = nodes[std::size_t(scheme->transitionNode(t))].centre;
-        positions.transitions.push_back({centre.x, centre.y});
+    petri::PnmlPositions positions;
+    for (std::size_t i = 0; i < drawn.nodes.size(); ++i) {
+        const petri::PnmlPoint at{drawn.nodes[i].centre.x - left, drawn.nodes[i].centre.y - top};
+        (i < std::size_t(net.PosCount) ? positions.places : positions.transitions).push_back(at);
     }
     return positions;
+}
+
+// The places a file gives for every node, as a drawing the next build of its
+// net starts from; none when it leaves out any node's.
+std::optional<petri::NetGeometry> filePositions(const petri::PnmlReadResult& read)
+{
+    petri::NetGeometry geometry;
+    geometry.places = read.net.PosCount;
+    geometry.transitions = read.net.PerCount;
+    for (const auto* list : {&read.placeAt, &read.transitionAt})
+        for (const std::optional<petri::PnmlPoint>& at : *list) {
+            if (!at)
+                return std::nullopt;
+            geometry.nodes.push_back({{at->x, at->y}, std::nullopt});
+        }
+    if (geometry.nodes.empty())
+        return std::nullopt;
+    return geometry;
 }
 
 } // namespace
@@ -123,8 +157,69 @@ void PnmlCommands::importNet()
         warn(read.error, PnmlImportCaption);
         return;
     }
-    m_window.replaceDescription(
-        QByteArray(read.description.data(), qsizetype(read.description.size())));
+    if (!m_window.replaceDescription(
+            QByteArray(read.description.data(), qsizetype(read.description.size()))))
+        return;
+    // After the text, which forgets the drawing before: the file's own places.
+    if (petri::DrawingMemory* memory = petri::DrawingMemory::of(&m_window))
+        if (std::optional<petri::NetGeometry> drawn = filePositions(read))
+            memory->keep(std::move(*drawn));
+}
+
+// The wait cursor while a large file is read, put back on every way out.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+void PnmlCommands::analyseFile()
+{
+    if (!m_analyseDialog.execute(&m_window))
+        return;
+    const QString fileName = m_analyseDialog.fileName();
+    petri::PnmlNetResult read;
+    {
+        const WaitCursor wait;
+        const platform::OpenedFile file = platform::openUserFile(fileName);
+        read = petri::readPnmlNet(file.file.get(), petri::PnmlAnalysisLimits);
+    }
+    if (!read.ok()) {
+        warn(read.error, PnmlAnalyseCaption);
+        return;
+    }
+    petri::AnalysedFile analysed;
+    analysed.fileName = fileName;
+    analysed.net = petri::analysisNetOf(std::move(read.net));
+    // The editor holds the net when "Импорт из PNML…" would take the file.
+    petri::PnmlReadResult description;
+    if (QFileInfo(fileName).size() <= qint64(petri::PnmlSizeLimit)) {
+        const QByteArray bytes = platform::readUserFile(fileName, petri::PnmlSizeLimit);
+        description =
+            petri::readPnml(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                            QFileInfo(fileName).fileName().toStdString());
+    }
+    if (description.ok() && !description.description.empty()) {
+        TFormP& window = m_window;
+        const QByteArray text(description.description.data(),
+                              qsizetype(description.description.size()));
+        analysed.goTo = [&window, text](const std::vector<std::int32_t>& marking) {
+            if (!window.replaceDescription(text))
+                return;
+            window.mNetCreateClick(nullptr);
+            if (window.netPanel().net() != nullptr)
+                window.netPanel().setCurrentMarking(marking);
+        };
+    }
+    auto* report = new petri::AnalysisWindow(m_window.netPanel(), std::move(analysed), &m_window);
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->show();
+    report->raise();
+    report->activateWindow();
+    report->start();
 }
 
 } // namespace
@@ -140,6 +235,14 @@ void installPnmlCommands(TFormP& window)
     QAction* importAction = menu->addAction(QStringLiteral("Импорт из PNML…"));
     importAction->setObjectName(QStringLiteral("mImportPnml"));
     importAction->setToolTip(QStringLiteral("Прочитать сеть из файла PNML в описание"));
+
+    QAction* analyseAction = menu->addAction(QStringLiteral("Анализ файла PNML…"));
+    analyseAction->setObjectName(QStringLiteral("mAnalysePnml"));
+    analyseAction->setToolTip(
+        QStringLiteral("Свойства сети из файла PNML любого размера, не трогая редактор"));
+    QObject::connect(analyseAction, &QAction::triggered, commands, [commands] {
+        platform::Application::run([commands] { commands->analyseFile(); });
+    });
 
     QObject::connect(exportAction, &QAction::triggered, commands, [commands] {
         platform::Application::run([commands] { commands->exportNet(); });

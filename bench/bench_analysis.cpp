@@ -296,8 +296,7 @@ const std::vector<Model>& models()
     return all;
 }
 
-// The model as the analyses' net, its arcs as dense matrices (bench-only:
-// these models have at most a few hundred places and transitions).
+// The model as the analyses' net.
 struct ModelNet
 {
     petri::AnalysisNet net;
@@ -318,25 +317,12 @@ const ModelNet& model(std::size_t i)
     std::ifstream file(std::string(folder) + "/" + models()[i].name + "/model.pnml",
                        std::ios::binary);
     const std::string xml{std::istreambuf_iterator<char>(file), {}};
-    petri::PnmlLimits limits;
-    limits.bytes = std::size_t(64) << 20;
-    limits.nodes = 100'000;
-    const petri::PnmlNetResult read = petri::readPnmlNet(xml, limits);
+    const petri::PnmlNetResult read = petri::readPnmlNet(xml, petri::PnmlAnalysisLimits);
     if (!read.ok())
         return loaded[i];
     ModelNet& m = loaded[i];
-    const auto P = std::int32_t(read.net.places.size()),
-               T = std::int32_t(read.net.transitions.size());
-    m.net.places = P;
-    m.net.transitions = T;
-    m.net.in.assign(std::size_t(P) * std::size_t(T), 0);
-    m.net.out.assign(std::size_t(P) * std::size_t(T), 0);
-    for (const petri::PnmlArcs& a : read.net.arcs) {
-        const std::size_t at = std::size_t(a.transition) * std::size_t(P) + std::size_t(a.place);
-        m.net.in[at] = a.in != 0 ? a.in : -a.inhibitor;
-        m.net.out[at] = a.out;
-    }
     m.start = read.net.marks;
+    m.net = petri::analysisNetOf(read.net);
     m.ok = true;
     return m;
 }

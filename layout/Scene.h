@@ -46,6 +46,7 @@ struct SceneNode
     bool clickable = false;       // a click (or Enter on it) acts on it
     bool focusable = false;       // the keyboard can move to it
     std::string accessibleName;   // for screen readers and the tooltip, UTF-8
+    std::string selectedName;     // added to it while the node is selected: ", выбрана"
 };
 
 enum class Head
@@ -65,6 +66,7 @@ struct SceneEdge
     Point labelAt;
     bool highlighted = false;   // a spanning tree edge
     std::string accessibleName; // for screen readers, UTF-8
+    std::string selectedName;   // added to it while the line is selected
 };
 
 struct Scene

@@ -113,8 +113,10 @@ void EdgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_edge.highlighted ? NodeItem::highlightColour() : QColor(Qt::black);
-    painter->setPen(QPen(colour, m_edge.highlighted ? 3.0 : 1.2));
+    const QColor colour = isSelected()         ? NodeItem::selectionColour()
+                          : m_edge.highlighted ? NodeItem::highlightColour()
+                                               : QColor(Qt::black);
+    painter->setPen(QPen(colour, m_edge.highlighted || isSelected() ? 3.0 : 1.2));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(m_path);
     if (!m_arrow.isEmpty()) {

@@ -72,8 +72,21 @@ NodeItem::NodeItem(const SceneNode& node, int index) : m_node(node), m_index(ind
     setPos(node.centre.x, node.centre.y);
     setFlag(ItemSendsGeometryChanges);
     setToolTip(qtext(node.accessibleName));
-    setCursor(node.clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    updateCursor();
     setZValue(1); // over the arcs
+}
+
+void NodeItem::updateCursor()
+{
+    setCursor(m_editing          ? Qt::SizeAllCursor
+              : m_node.clickable ? Qt::PointingHandCursor
+                                 : Qt::ArrowCursor);
+}
+
+void NodeItem::setEditing(bool editing)
+{
+    m_editing = editing;
+    updateCursor();
 }
 
 void NodeItem::setNode(const SceneNode& node)
@@ -82,7 +95,7 @@ void NodeItem::setNode(const SceneNode& node)
     m_node = node;
     setPos(node.centre.x, node.centre.y);
     setToolTip(qtext(node.accessibleName));
-    setCursor(node.clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    updateCursor();
     update();
 }
 
@@ -196,6 +209,11 @@ void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         painter->setPen(m_node.style.emphasis ? highlightColour() : QColor(Qt::black));
         painter->drawText(textRect(m_node.note, m_node.noteAt, false), Qt::AlignCenter,
                           qtext(m_node.note));
+    }
+    if (isSelected()) {
+        painter->setPen(QPen(selectionColour(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(shapeRect().adjusted(-3, -3, 3, 3));
     }
     if (m_current) {
         painter->setPen(QPen(QColor(0x30, 0x60, 0xd0), 1.5, Qt::DashLine));

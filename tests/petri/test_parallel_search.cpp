@@ -127,6 +127,7 @@ void expectSame(const Searched& one, const Searched& many)
     EXPECT_EQ(b.levels, a.levels);
     EXPECT_EQ(b.lowest, a.lowest);
     EXPECT_EQ(b.highest, a.highest);
+    EXPECT_EQ(b.largestSum, a.largestSum);
     EXPECT_EQ(b.enabledSomewhere, a.enabledSomewhere);
     EXPECT_EQ(b.deadlockExamples, a.deadlockExamples);
     EXPECT_EQ(b.overflowMarking, a.overflowMarking);
@@ -163,6 +164,14 @@ TEST_P(Threads, SameAsOneThread)
             if (l.deadlock[i])
                 firstDeadlocks.push_back(l.graph.markings[i]);
         EXPECT_EQ(many.result.deadlockExamples, firstDeadlocks);
+        std::int64_t largestSum = 0;
+        for (const Marking& m : l.graph.markings) {
+            std::int64_t sum = 0;
+            for (const std::int32_t tokens : m)
+                sum += tokens;
+            largestSum = std::max(largestSum, sum);
+        }
+        EXPECT_EQ(many.result.largestSum, largestSum);
         for (std::size_t k = 0; k < firstDeadlocks.size(); ++k) {
             const auto at =
                 std::find(l.graph.markings.begin(), l.graph.markings.end(), firstDeadlocks[k]) -
@@ -184,6 +193,45 @@ TEST_P(Threads, SameAsOneThread)
 
 INSTANTIATE_TEST_SUITE_P(Several, Threads, testing::Values(2u, 3u, 8u),
                          [](const auto& info) { return std::to_string(info.param) + "_threads"; });
+
+// The goal's taken sees every marking once, numbered in the lister's order,
+// whatever the threads; a false from it ends the search right there.
+TEST(Threads, TakenSeesEveryMarkingInOrder)
+{
+    testing_support::SplitMix random(4242);
+    int rounds = 0;
+    for (int round = 0; round < 800; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const petri::NetDescription d = widerNet(random);
+        const Listed l = list(d, 3000);
+        if (!l.graph.complete() || l.graph.markings.size() < 10)
+            continue;
+        ++rounds;
+        const auto stopAt = std::uint64_t(random.between(0, int(l.graph.markings.size()) - 1));
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            for (const bool stopping : {false, true}) {
+                std::vector<std::uint64_t> ids;
+                std::vector<Marking> seen;
+                petri::reach::SearchGoal goal;
+                goal.taken = [&](std::uint64_t id, const std::int32_t* m) {
+                    ids.push_back(id);
+                    seen.emplace_back(m, m + d.PosCount);
+                    return !(stopping && id == stopAt);
+                };
+                const Searched run = search(analysable(d), d.Marks, threads, 10'000'000, goal);
+                const std::size_t expected = stopping ? stopAt + 1 : l.graph.markings.size();
+                EXPECT_EQ(run.result.stop, stopping ? StopReason::Found : StopReason::Complete);
+                ASSERT_EQ(seen.size(), expected);
+                for (std::size_t k = 0; k < expected; ++k) {
+                    EXPECT_EQ(ids[k], k);
+                    EXPECT_EQ(seen[k], l.graph.markings[k]);
+                }
+            }
+        }
+    }
+    EXPECT_GT(rounds, 40);
+}
 
 // A count that leaves 32 bits stops every run at the same firing, and a
 // field widened inside a level is packed again on every thread alike.

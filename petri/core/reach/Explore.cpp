@@ -127,6 +127,7 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
     report.deadlocks = r.deadlocks;
     report.lowest = r.lowest.empty() ? first : r.lowest;
     report.highest = r.highest.empty() ? first : r.highest;
+    report.largestSum = r.largestSum;
     if (!r.enabledSomewhere.empty())
         report.enabledSomewhere = r.enabledSomewhere;
     report.bytesPerMarking = explored.layout.keyBytes();

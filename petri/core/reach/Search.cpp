@@ -4,6 +4,7 @@
 #include "petri/core/reach/Stubborn.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -53,6 +54,7 @@ struct Worker
     std::vector<std::uint8_t> keys;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
     std::uint64_t witnessAt = None;
+    std::int64_t largest = 0; // the most tokens of one marking it merged
     bool failed = false, refused = false;
 
     // Scratch.
@@ -112,6 +114,7 @@ private:
     bool redoLevel();
     bool relayout(const std::vector<std::int32_t>& needs, bool levels);
     bool storeNext();
+    bool takeFrontier();
     void commitLevel();
     bool report(std::uint64_t explored);
     void runJob(unsigned participants, const std::function<void(unsigned, Worker&)>& job);
@@ -134,8 +137,12 @@ private:
     SearchResult m_result;
 
     std::vector<std::uint8_t> m_frontier, m_nextFrontier; // keyBytes apart, 8 spare
-    std::uint64_t m_count = 0;                            // markings in the frontier
-    std::uint64_t m_level = 0;                            // the frontier's
+    // The frontier's token sums: a successor's is its finder's plus what the
+    // transition adds, so no marking is unpacked for the largest sum.
+    std::vector<std::int64_t> m_sums, m_nextSums;
+    std::vector<std::int64_t> m_added; // per transition
+    std::uint64_t m_count = 0;         // markings in the frontier
+    std::uint64_t m_level = 0;         // the frontier's
     std::uint64_t m_nextCount = 0;
     unsigned m_participants = 1;
     std::atomic<std::uint64_t> m_grab{0}, m_done{0};
@@ -189,6 +196,15 @@ bool Engine::begin()
 {
     m_result.lowest = m_result.highest = m_start;
     m_result.enabledSomewhere.assign(T(), 0);
+    m_added.assign(T(), 0);
+    for (std::size_t t = 0; t < T(); ++t)
+        for (const CompiledNet::Change& c : m_net.changes(t))
+            m_added[t] += c.delta;
+    std::int64_t startSum = 0;
+    for (const std::int32_t tokens : m_start)
+        startSum += tokens;
+    m_sums.assign(1, startSum);
+    m_result.largestSum = startSum;
     m_reduce = m_goal.reduce && (m_goal.deadlock || m_goal.target);
     m_result.reduced = m_reduce;
     m_workers.resize(m_crew.size());
@@ -227,6 +243,21 @@ bool Engine::begin()
         m_result.goalMet = true;
         m_result.witness = m_start;
         return false;
+    }
+    return takeFrontier();
+}
+
+// The markings just stored, in order, to the goal's taken.
+bool Engine::takeFrontier()
+{
+    if (!m_goal.taken)
+        return true;
+    const std::uint64_t first = m_result.markings - m_count;
+    std::vector<std::int32_t> marking(P());
+    for (std::uint64_t pos = 0; pos < m_count; ++pos) {
+        m_layout.unpack(m_frontier.data() + pos * keyBytes(), marking.data());
+        if (!m_goal.taken(first + pos, marking.data()))
+            return stopAtOnce(StopReason::Found);
     }
     return true;
 }
@@ -509,11 +540,15 @@ bool Engine::redoLevel()
         m_layout.unpack(m_frontier.data() + d * keyBytes(), m.data());
         m_result.deadlockExamples.push_back(std::move(m));
     }
-    for (const auto& m : kept)
+    for (const auto& m : kept) {
+        std::int64_t sum = 0;
         for (std::size_t p = 0; p < P(); ++p) {
             m_result.lowest[p] = std::min(m_result.lowest[p], m[p]);
             m_result.highest[p] = std::max(m_result.highest[p], m[p]);
+            sum += m[p];
         }
+        m_result.largestSum = std::max(m_result.largestSum, sum);
+    }
     m_result.explored += pos;
     m_result.markings += kept.size();
     if (!kept.empty())
@@ -559,7 +594,7 @@ bool Engine::storeNext()
         growth += m_table.seenGrowth(s, m_table.nextCount(s));
         m_nextCount += m_table.nextCount(s);
     }
-    const std::uint64_t buffers = m_nextCount * (kb + 16 + kb) + 8;
+    const std::uint64_t buffers = m_nextCount * (kb + 16 + kb + 8) + 8;
     if (!charge(growth + buffers))
         return false;
     const unsigned participants = m_nextCount >= m_settings.parallelFrom ? m_crew.ready() : 1;
@@ -585,6 +620,7 @@ bool Engine::storeNext()
 
     // Merged in finder order: each thread takes a range of finders.
     m_nextFrontier.resize(m_nextCount * kb + 8);
+    m_nextSums.resize(m_nextCount);
     const std::uint64_t finders = m_count * T();
     std::vector<std::vector<std::size_t>> cut(participants + 1,
                                               std::vector<std::size_t>(participants));
@@ -603,6 +639,7 @@ bool Engine::storeNext()
     runJob(participants, [&](unsigned r, Worker& w) {
         std::vector<std::size_t> at(cut[r].begin(), cut[r].end());
         std::uint64_t out = offset[r];
+        w.largest = std::numeric_limits<std::int64_t>::min();
         for (;;) {
             unsigned best = participants;
             std::uint64_t least = None;
@@ -614,6 +651,10 @@ bool Engine::storeNext()
             if (best == participants)
                 break;
             const Worker& from = m_workers[best];
+            const std::uint64_t finder = from.order[at[best]].first;
+            const std::int64_t sum = m_sums[finder / T()] + m_added[finder % T()];
+            m_nextSums[out] = sum;
+            w.largest = std::max(w.largest, sum);
             std::memcpy(m_nextFrontier.data() + out * kb,
                         from.keys.data() + std::size_t(from.order[at[best]].second) * kb, kb);
             if (m_goal.target && w.witnessAt == None) {
@@ -631,6 +672,10 @@ bool Engine::storeNext()
     }
     m_frontier.swap(m_nextFrontier);
     std::vector<std::uint8_t>().swap(m_nextFrontier);
+    m_sums.swap(m_nextSums);
+    std::vector<std::int64_t>().swap(m_nextSums);
+    for (unsigned i = 0; i < participants; ++i)
+        m_result.largestSum = std::max(m_result.largestSum, m_workers[i].largest);
     m_count = m_nextCount;
     m_nextCount = 0;
     m_level = level;
@@ -713,7 +758,7 @@ bool Engine::endLevel()
     }
     m_tableHeld.hold(m_table.bytes());
     m_buffersHeld.hold(m_buffersHeld.bytes()); // unchanged: the frontier is counted below
-    if (m_result.goalMet)
+    if (m_result.goalMet || !takeFrontier())
         return false;
     if (m_result.explored >= m_nextReport) {
         m_nextReport = m_result.explored + ReportEvery;
@@ -747,7 +792,7 @@ void Engine::loop()
     MemoryCharge frontierHeld(m_budget);
     while (m_count > 0) {
         // The frontier is held while the next level is built beside it.
-        if (!frontierHeld.hold(m_count * keyBytes() + 8)) {
+        if (!frontierHeld.hold(m_count * (keyBytes() + 8) + 8)) {
             m_result.stop = StopReason::MemoryLimit;
             break;
         }

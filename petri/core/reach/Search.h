@@ -39,6 +39,10 @@ struct SearchGoal
     // transition's arcs). The graph searched is then smaller than the whole.
     bool reduce = false;
     std::vector<char> visiblePlaces;
+    // Every stored marking, numbered from 0 in breadth-first order, on the
+    // calling thread before it is explored; false ends the search
+    // (StopReason::Found). A level is handed over once it is stored.
+    std::function<bool(std::uint64_t id, const std::int32_t* marking)> taken;
 };
 
 struct SearchSettings
@@ -84,6 +88,7 @@ struct SearchResult
     std::uint64_t markings = 0, explored = 0, arcs = 0, deadlocks = 0;
     std::uint64_t levels = 0; // the deepest level stored, plus one
     std::vector<std::int32_t> lowest, highest;
+    std::int64_t largestSum = 0; // the most tokens of one stored marking
     std::vector<char> enabledSomewhere;
     // The first deadlocks (in the order found) and the witness, unpacked.
     std::vector<std::vector<std::int32_t>> deadlockExamples;
