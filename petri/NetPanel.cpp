@@ -213,6 +213,7 @@ void NetPanel::mNetStartClick()
     if (!m_net || m_running)
         return; // a second F9 during a run does nothing
     m_running = true;
+    emit runningChanged();
     const unsigned generation = m_netGeneration;
     const auto netIsGone = [&] { return generation != m_netGeneration || m_closing; };
 
@@ -272,6 +273,7 @@ void NetPanel::mNetStartClick()
     if (!netIsGone())
         flush();
     m_running = false;
+    emit runningChanged();
 }
 
 void NetPanel::mNetBeginingClick()
@@ -372,6 +374,7 @@ RandomRun NetPanel::runRandom(SplitMix64& random, std::int64_t limit,
     if (!m_net || m_running)
         return {};
     m_running = true;
+    emit runningChanged();
     const unsigned generation = m_netGeneration;
     const auto netIsGone = [&] { return generation != m_netGeneration || m_closing; };
     QElapsedTimer refresh;
@@ -395,6 +398,7 @@ RandomRun NetPanel::runRandom(SplitMix64& random, std::int64_t limit,
         return go;
     });
     m_running = false;
+    emit runningChanged();
     if (!gone) {
         m_net->TestPers();
         m_net->ShowMarks();

@@ -4,8 +4,10 @@
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
+#include "petri/HistoryTab.h"
 #include "petri/MarkingPlot.h"
 #include "petri/NetPanel.h"
+#include "petri/SchemeGame.h"
 #include "platform/Application.h"
 #include "platform/Command.h"
 
@@ -32,6 +34,8 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(createSchemeTab(), QStringLiteral("Схема сети"));
     m_tabs->addTab(createPlotTab(), QStringLiteral("График разметки"));
+    m_historyTab = new HistoryTab(panel, this);
+    m_tabs->addTab(m_historyTab, QStringLiteral("История"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_tabs);
@@ -41,6 +45,8 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     connect(view(), &layout::SceneView::activated, this, &NetSchemeWindow::fireNode);
     connect(m_job, &layout::LayoutJob::finished, this, &NetSchemeWindow::placed);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_plot->historyChanged(); });
+    connect(m_game, &SchemeGame::redrawWanted, this, &NetSchemeWindow::redraw);
+    connect(m_historyTab, &HistoryTab::said, m_game, &SchemeGame::say);
     rebuild();
 }
 
@@ -67,10 +73,12 @@ QWidget* NetSchemeWindow::createSchemeTab()
     m_waiting->setObjectName(QStringLiteral("NetSchemeWaiting"));
     m_waiting->setWordWrap(true);
     m_waiting->hide();
+    m_game = new SchemeGame(m_panel, *m_page, this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_page, 1);
     column->addWidget(m_waiting);
+    column->addWidget(m_game->statusRow());
     page->setFocusProxy(m_page);
     return page;
 }
@@ -133,13 +141,28 @@ void NetSchemeWindow::rebuild()
         m_scheme.reset();
     }
     m_waiting->setVisible(m_job->isRunning());
+    view()->setDrawing(drawnScene(), true);
+    m_game->followed(m_scheme.get());
+    m_plot->historyChanged();
+}
+
+layout::Scene NetSchemeWindow::drawnScene() const
+{
+    if (m_scheme && m_panel.net())
+        return m_game->marked(*m_scheme, *m_panel.net());
     layout::Scene scene;
     if (m_scheme)
         scene = m_scheme->scene();
     else
         scene.placeholder = "Сеть не создана";
-    view()->setDrawing(std::move(scene), true);
-    m_plot->historyChanged();
+    return scene;
+}
+
+void NetSchemeWindow::redraw()
+{
+    if (m_scheme && m_panel.net() && isVisible())
+        view()->setDrawing(drawnScene(), false);
+    m_game->followed(m_scheme.get());
 }
 
 void NetSchemeWindow::placed(const layout::Result& result)
@@ -150,7 +173,7 @@ void NetSchemeWindow::placed(const layout::Result& result)
     m_scheme->place(result);
     if (m_panel.net())
         m_scheme->follow(*m_panel.net());
-    view()->setDrawing(m_scheme->scene(), true);
+    view()->setDrawing(drawnScene(), true);
 }
 
 void NetSchemeWindow::follow()
@@ -164,7 +187,7 @@ void NetSchemeWindow::follow()
     if (!isVisible())
         return; // drawn when shown
     m_scheme->follow(*net);
-    view()->setDrawing(m_scheme->scene(), false);
+    redraw();
     if (m_tabs->currentWidget() == m_plot->parentWidget())
         m_plot->historyChanged();
 }
@@ -174,7 +197,8 @@ void NetSchemeWindow::showEvent(QShowEvent* event)
     // While hidden only the history followed the net.
     if (m_scheme && m_panel.net()) {
         m_scheme->follow(*m_panel.net());
-        view()->setDrawing(m_scheme->scene(), false);
+        view()->setDrawing(drawnScene(), false);
+        m_game->followed(m_scheme.get());
     }
     m_plot->historyChanged();
     QWidget::showEvent(event);

@@ -11,7 +11,10 @@
 // lays its graph out), the net is shown on a plain grid and laid out by a
 // LayoutJob as soon as Graphviz is free.
 //
-// The second tab, "График разметки", plots the marking over the firings.
+// The second tab, "График разметки", plots the marking over the firings; the
+// third, "История", lists the token game's steps and goes back and forth in
+// them (HistoryTab). The token game's marks on the drawing, its status line
+// and random play are SchemeGame's.
 
 #include "layout/view/DrawingWindow.h"
 #include "petri/scheme/MarkingHistory.h"
@@ -33,8 +36,10 @@ struct Result;
 
 namespace petri {
 
+class HistoryTab;
 class MarkingPlot;
 class NetPanel;
+class SchemeGame;
 
 class NetSchemeWindow : public layout::DrawingWindow
 {
@@ -45,6 +50,8 @@ public:
 
     layout::SceneView* view() const;
     MarkingPlot* plot() const { return m_plot; }
+    HistoryTab* historyTab() const { return m_historyTab; }
+    SchemeGame* game() const { return m_game; }
     QTabWidget* tabs() const { return m_tabs; }
     const NetScheme* scheme() const { return m_scheme.get(); }
     const MarkingHistory& history() const { return m_history; }
@@ -64,6 +71,8 @@ private:
     void placed(const layout::Result& result);
     QWidget* createSchemeTab();
     QWidget* createPlotTab();
+    layout::Scene drawnScene() const;
+    void redraw();
 
     NetPanel& m_panel;
     std::unique_ptr<NetScheme> m_scheme;
@@ -73,6 +82,8 @@ private:
     QLabel* m_waiting = nullptr;
     layout::LayoutJob* m_job = nullptr;
     MarkingPlot* m_plot = nullptr;
+    HistoryTab* m_historyTab = nullptr;
+    SchemeGame* m_game = nullptr;
 };
 
 // Adds "Схема сети" to the menu; the window is made on first use.

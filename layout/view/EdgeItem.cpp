@@ -113,8 +113,10 @@ void EdgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_edge.highlighted ? NodeItem::highlightColour() : QColor(Qt::black);
-    painter->setPen(QPen(colour, m_edge.highlighted ? 3.0 : 1.2));
+    const QColor colour = m_edge.warning       ? NodeItem::warningColour()
+                          : m_edge.highlighted ? NodeItem::highlightColour()
+                                               : QColor(Qt::black);
+    painter->setPen(QPen(colour, m_edge.warning || m_edge.highlighted ? 3.0 : 1.2));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(m_path);
     if (!m_arrow.isEmpty()) {
@@ -130,8 +132,9 @@ void EdgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(255, 255, 255, 200));
         painter->drawRect(box);
-        painter->setPen(m_edge.highlighted ? NodeItem::highlightColour()
-                                           : QColor(0x20, 0x20, 0xa0));
+        painter->setPen(m_edge.warning       ? NodeItem::warningColour()
+                        : m_edge.highlighted ? NodeItem::highlightColour()
+                                             : QColor(0x20, 0x20, 0xa0));
         painter->drawText(box, Qt::AlignCenter, QString::fromStdString(m_edge.label));
     }
     painter->restore();

@@ -151,9 +151,13 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
-        if (!isValid() || t != QAccessible::Name)
+        if (!isValid())
             return {};
-        return QString::fromStdString(node().accessibleName);
+        if (t == QAccessible::Name)
+            return QString::fromStdString(node().accessibleName);
+        if (t == QAccessible::Description)
+            return QString::fromStdString(node().description);
+        return {};
     }
     QRect rect() const override
     {

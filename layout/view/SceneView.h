@@ -50,8 +50,15 @@ public:
     static constexpr double MaxZoom = 8;
     static constexpr double MaxFitZoom = 2; // a small drawing is not blown up past this
 
+    // The node under the mouse, or -1.
+    int hoveredNode() const { return m_hovered; }
+
 signals:
     void activated(int node);
+    // The mouse came over another node, or off every node (-1).
+    void hovered(int node);
+    // The keyboard's node moved.
+    void currentChanged(int node);
 
 protected:
     bool event(QEvent* event) override;
@@ -59,6 +66,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -69,12 +78,14 @@ private:
     void showCurrent();
     void announceCurrent();
     bool focusable(int node) const;
+    void setHovered(int node);
 
     DrawingScene* m_scene;
     double m_zoom = 1;
     bool m_fitted = true;
     bool m_editing = false;
     int m_current = -1;
+    int m_hovered = -1;
     QPoint m_pressAt;
     int m_pressNode = -1;
 };
