@@ -43,8 +43,7 @@ QString caption()
 
 HistoryTab::HistoryTab(NetPanel& panel, QWidget* window, QWidget* parent)
     : QWidget(parent), m_panel(panel), m_window(window),
-      m_model(new HistoryModel(panel.history(), this)), m_table(new QTableView(this)),
-      m_kept(new QLabel(this))
+      m_model(new HistoryModel(panel.history(), this))
 {
     setObjectName(QStringLiteral("HistoryTab"));
     auto* bar = new QToolBar(this);
@@ -72,9 +71,12 @@ HistoryTab::HistoryTab(NetPanel& panel, QWidget* window, QWidget* parent)
         window->addAction(action);
     }
     for (QAction* action : bar->actions())
-        if (QWidget* button = bar->widgetForAction(action))
+        if (QWidget* button = action->isSeparator() ? nullptr : bar->widgetForAction(action))
             button->setFocusPolicy(Qt::TabFocus);
 
+    // Made after the tool bar, so that Tab reaches the commands first.
+    m_kept = new QLabel(this);
+    m_table = new QTableView(this);
     m_kept->setObjectName(QStringLiteral("HistoryKept"));
     m_kept->setWordWrap(true);
     m_kept->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -114,7 +116,6 @@ HistoryTab::HistoryTab(NetPanel& panel, QWidget* window, QWidget* parent)
     column->addWidget(bar);
     column->addWidget(m_kept);
     column->addWidget(m_table, 1);
-    setFocusProxy(m_table);
 
     connect(&panel, &NetPanel::netChanged, this, &HistoryTab::netChanged);
     connect(&panel, &NetPanel::displayUpdated, this, &HistoryTab::follow);

@@ -59,8 +59,8 @@ private:
     NetPanel& m_panel;
     QWidget* m_window;
     HistoryModel* m_model;
-    QTableView* m_table;
-    QLabel* m_kept;
+    QTableView* m_table = nullptr;
+    QLabel* m_kept = nullptr;
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     QAction* m_save = nullptr;

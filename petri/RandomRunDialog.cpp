@@ -32,6 +32,8 @@ RandomRunDialog::RandomRunDialog(std::int64_t count, std::uint64_t seed,
     m_seed->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,20}")), this));
     m_seed->setText(QString::number(seed));
+    // Room for the largest seed, 20 digits.
+    m_seed->setMinimumWidth(m_seed->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 22 + 12);
     m_seed->setAccessibleName(QStringLiteral("Зерно"));
     m_seed->setAccessibleDescription(
         QStringLiteral("С тем же зерном от той же разметки сработают те же переходы"));

@@ -13,6 +13,7 @@
 #include "platform/core/Text.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -54,8 +55,13 @@ SchemeGame::SchemeGame(NetPanel& panel, layout::SceneViewPage& page, QWidget* wi
     line->addWidget(m_status, 1);
     line->addWidget(m_progress);
 
-    QToolBar* bar = page.toolBar();
-    bar->addSeparator();
+    // A row of its own under the drawing's tool bar, which the window's width
+    // already fills.
+    auto* bar = new QToolBar(&page);
+    bar->setObjectName(QStringLiteral("NetSchemeGameBar"));
+    bar->setAccessibleName(QStringLiteral("Игра фишками"));
+    if (auto* column = qobject_cast<QBoxLayout*>(page.layout()))
+        column->insertWidget(column->indexOf(page.toolBar()) + 1, bar);
     m_randomStep = platform::addToolCommand(
         bar, "NetSchemeRandomStep", QStringLiteral("Случайный шаг"), [this] { randomStep(); });
     m_randomStep->setToolTip(QStringLiteral("Запустить один открытый переход, выбранный случайно"));

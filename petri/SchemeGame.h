@@ -1,6 +1,6 @@
 #pragma once
 // The token game's part of "Схема сети": the status line under the drawing,
-// random play on the drawing's tool bar, and the marks that explain the game
+// random play on a tool bar row under the drawing's own, and the marks that explain the game
 // on the drawing (WhyClosedMarks). Data flow: the window lays the net out
 // and follows the panel; before it shows the drawing it has marked() put in
 // the reasons, the conflicts and the warning arcs of the transition looked at
