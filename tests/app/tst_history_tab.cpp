@@ -285,6 +285,13 @@ private slots:
         QCOMPARE(history().position(), 8);
         QCOMPARE(shown().marks, (QStringList{"0", "7", "9", "14", "0"}));
 
+        // A firing one step back takes the last row's place: the row reads anew.
+        QCOMPARE(row(8), (QStringList{"8", "Переход 4", "(0, 7, 9, 14, 0)", ""}));
+        clickRow(7);
+        QTest::mouseClick(panel().runButtons()[1], Qt::LeftButton);
+        QCOMPARE(tab()->model()->rowCount(), 9);
+        QCOMPARE(row(8), (QStringList{"8", "Переход 2", "(0, 6, 13, 9, 3)", ""}));
+
         // A firing after going back drops the rows after it, as undo does.
         clickRow(1);
         QTest::mouseClick(panel().runButtons()[1], Qt::LeftButton);

@@ -235,6 +235,14 @@ private slots:
         hoverNothing();
         QVERIFY(warned().empty());
         QCOMPARE(status(), QString());
+        // Off the drawing altogether, onto the tab bar.
+        hover(four);
+        QVERIFY(!warned().empty());
+        QTest::mouseMove(scheme->windowHandle(),
+                         scheme->tabs()->tabBar()->mapTo(scheme, QPoint(4, 4)));
+        QCOMPARE(view()->hoveredNode(), -1);
+        QVERIFY(warned().empty());
+        QCOMPARE(status(), QString());
 
         // The keyboard's transition, while the drawing has the focus.
         view()->setFocus();
