@@ -11,6 +11,10 @@
 //     plot of the marking, and how often that one was repainted.
 //   - how long an Escape pressed during the "Задержка" pause takes to end the
 //     run (median, 99th percentile).
+//   - the F9 rate with the tab "История" shown against the rate with "Схема
+//     сети" closed, round by round, and their ratio;
+//   - how long "Шаг назад" and a chosen first row take to answer, the table
+//     repainted, in a history of 100 000 rows.
 // Prints a table of "metric <tab> value <tab> unit". The window system sends
 // a key to the active window, so the main window is made active before each
 // series of Escapes; a run that an Escape has not ended after EscapeLimitMs
@@ -18,7 +22,9 @@
 
 #include "app/Descriptions.h"
 #include "app/TFormP.h"
+#include "petri/HistoryTab.h"
 #include "petri/NetPanel.h"
+#include "petri/NetSchemeWindow.h"
 #include "petri/core/DescriptionReader.h"
 #include "petri/core/DmManager.h"
 #include "platform/Application.h"
@@ -31,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -47,6 +54,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -364,6 +372,71 @@ int main(int argc, char** argv)
     }
     hold->setChecked(false);
 
+    // F9 with "История" shown, with the drawing's tab shown instead, and with
+    // "Схема сети" closed, in turns.
+    std::vector<double> historyShown, drawingShown, historyClosed;
+    auto* schemeWindow = window.findChild<petri::NetSchemeWindow*>();
+    const auto letThrough = [](int ms) {
+        for (int i = 0; i < ms / 10; ++i) {
+            platform::Application::processMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    if (schemeWindow) {
+        // Each state comes first, second and third in turn: no order favours one.
+        for (int round = 0; round < 6; ++round) {
+            for (int turn = 0; turn < 3; ++turn) {
+                const int shown = (round + turn) % 3;
+                std::vector<double>* rates = &historyClosed;
+                if (shown < 2) {
+                    window.findChild<QAction*>(QStringLiteral("mNetScheme"))->trigger();
+                    schemeWindow->tabs()->setCurrentIndex(shown == 0 ? 2 : 0);
+                    rates = shown == 0 ? &historyShown : &drawingShown;
+                } else {
+                    schemeWindow->close();
+                }
+                letThrough(200);
+                create->trigger();
+                hold->setChecked(false);
+                QTimer::singleShot(int(seconds * 1000), &window, [&] { panel.requestStop(); });
+                const auto began = Clock::now();
+                start->trigger();
+                const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+                rates->push_back(double(panel.net()->RunCounts[0]) / elapsed);
+            }
+        }
+    }
+
+    // Going back in 100 000 rows, the tab shown: 25 000 sweeps of 4 firings.
+    std::vector<double> backMs;
+    double firstRowMs = -1, lastRowMs = -1;
+    std::int64_t rows = 0;
+    if (schemeWindow) {
+        create->trigger();
+        for (int sweep = 0; sweep < 25000; ++sweep)
+            panel.mNetCycleClick();
+        window.findChild<QAction*>(QStringLiteral("mNetScheme"))->trigger();
+        petri::HistoryTab* tab = schemeWindow->historyTab();
+        schemeWindow->tabs()->setCurrentWidget(tab);
+        letThrough(300);
+        rows = panel.history().size();
+        // Until the table has painted what it shows now.
+        const auto answer = [&](const std::function<void()>& command) {
+            const auto began = Clock::now();
+            command();
+            platform::Application::processMessages();
+            tab->table()->viewport()->repaint();
+            return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+        };
+        for (int i = 0; i < 300; ++i)
+            backMs.push_back(answer([&] { tab->stepBackAction()->trigger(); }));
+        const auto choose = [&](int row) {
+            tab->table()->setCurrentIndex(tab->table()->model()->index(row, 1));
+        };
+        firstRowMs = answer([&] { choose(0); });
+        lastRowMs = answer([&] { choose(tab->table()->model()->rowCount() - 1); });
+    }
+
     const double model = median(modelRates);
     const double run = median(runRates);
     std::printf("metric\tvalue\tunit\n");
@@ -394,6 +467,23 @@ int main(int argc, char** argv)
                     escape.how());
         std::printf("paused_escape_latency_p99\t%.2f\tms (target < 50)\n",
                     percentile(pausedLatencies, 0.99));
+    }
+    if (!historyShown.empty()) {
+        std::printf("f9_sweeps_history_shown\t%.0f\tsweeps/s\n", median(historyShown));
+        std::printf("f9_sweeps_drawing_shown\t%.0f\tsweeps/s\n", median(drawingShown));
+        std::printf("f9_sweeps_scheme_closed\t%.0f\tsweeps/s\n", median(historyClosed));
+        std::printf("f9_history_shown_to_drawing_shown\t%.3f\tratio (target >= 0.9)\n",
+                    median(historyShown) / median(drawingShown));
+        std::printf("f9_history_shown_to_closed\t%.3f\tratio\n",
+                    median(historyShown) / median(historyClosed));
+    }
+    if (!backMs.empty()) {
+        std::printf("history_rows\t%lld\trows\n", static_cast<long long>(rows));
+        std::printf("history_step_back_p50\t%.3f\tms\n", median(backMs));
+        std::printf("history_step_back_max\t%.3f\tms (target < 50)\n",
+                    *std::max_element(backMs.begin(), backMs.end()));
+        std::printf("history_first_row\t%.3f\tms (target < 50)\n", firstRowMs);
+        std::printf("history_last_row\t%.3f\tms (target < 50)\n", lastRowMs);
     }
     return 0;
 }

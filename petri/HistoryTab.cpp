@@ -119,7 +119,7 @@ HistoryTab::HistoryTab(NetPanel& panel, QWidget* window, QWidget* parent)
 
     connect(&panel, &NetPanel::netChanged, this, &HistoryTab::netChanged);
     connect(&panel, &NetPanel::displayUpdated, this, &HistoryTab::follow);
-    connect(&panel, &NetPanel::runningChanged, this, &HistoryTab::followCommands);
+    connect(&panel, &NetPanel::runningChanged, this, &HistoryTab::follow);
     netChanged();
 }
 
@@ -141,6 +141,7 @@ void HistoryTab::netChanged()
     m_showingPosition = false;
     showPosition();
     followCommands();
+    m_kept->setText(keptText());
 }
 
 void HistoryTab::follow()
@@ -148,6 +149,13 @@ void HistoryTab::follow()
     followCommands();
     if (!isVisible())
         return; // caught up when shown
+    if (m_panel.isRunning() && !m_panel.holding() && m_sinceRefresh.isValid() &&
+        m_sinceRefresh.elapsed() < RunRefreshMs)
+        return;
+    m_sinceRefresh.start();
+    const QString kept = keptText();
+    if (m_kept->text() != kept)
+        m_kept->setText(kept);
     m_showingPosition = true;
     m_model->refresh();
     m_showingPosition = false;
@@ -170,9 +178,6 @@ void HistoryTab::followCommands()
     m_save->setEnabled(net && !history.empty());
     m_replay->setEnabled(idle);
     m_table->setEnabled(net);
-    const QString kept = keptText();
-    if (m_kept->text() != kept)
-        m_kept->setText(kept);
 }
 
 void HistoryTab::showPosition()

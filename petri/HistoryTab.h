@@ -8,6 +8,7 @@
 // commands are greyed then too. Data flow: the panel changes the net and its
 // history, tells displayUpdated, and the tab follows the history's rows.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -36,6 +37,10 @@ public:
     QAction* stepForwardAction() const { return m_forward; }
     // "В истории 58 строк, хранятся последние 1 000 000 шагов; сеть — на шаге 57."
     QString keptText() const;
+
+    // How often the table follows a run at full speed: its rows go by faster
+    // than anyone reads them, and a million of them cost a repaint.
+    static constexpr int RunRefreshMs = 250;
 
     // The files the two commands take, as big as they may be.
     static constexpr std::int64_t MaxTraceBytes = 128 << 20;
@@ -66,6 +71,7 @@ private:
     QAction* m_save = nullptr;
     QAction* m_replay = nullptr;
     bool m_showingPosition = false; // the view's current row set by us, not chosen
+    QElapsedTimer m_sinceRefresh;
 };
 
 } // namespace petri
