@@ -1,6 +1,7 @@
 // The reachability graph of nets that fit in 512 bytes, with 10^6 to 10^7
 // markings, against a plain breadth-first search over
-// std::unordered_set<std::vector<int32_t>>. Memory is what the heap holds at
+// std::unordered_set<std::vector<int32_t>>; and how fast boundedness is
+// decided when the exploration stops early. Memory is what the heap holds at
 // its peak during one run, counted by replacing operator new and delete.
 
 #include "petri/core/DescriptionReader.h"
@@ -220,6 +221,48 @@ void BM_ExploreAndComponents(benchmark::State& state)
     explore(state, true);
 }
 
+// What analyseNet does after an exploration stopped at 1000 markings: the
+// invariants and the coverability tree decide boundedness.
+struct StoppedNet
+{
+    const char* name;
+    std::string text;
+};
+
+const std::vector<StoppedNet>& stoppedNets()
+{
+    static const std::vector<StoppedNet> all = {
+        {"drain_from_the_top", "Pos 1,Per 1,In{1},Out{0},Marks{2147483647}"},
+        {"drain_of_300000", "Pos 1,Per 1,In{1},Out{0},Marks{300000}"},
+        {"transfer_of_300000", "Pos 2,Per 1,In{1,0},Out{0,1},Marks{300000,0}"},
+        {"leaking_transfer", "Pos 2,Per 2,In{1,0,0,1},Out{0,1,0,0},Marks{300000,0}"},
+        // No sum bounds the ring: a tree of every spread of 16 tokens over 6
+        // places (analysis_nets::leakyRing).
+        {"leaky_ring_6_16",
+         "Pos 7,Per 8,In{1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,1"
+         ",0,0,0,0,0,0,0,1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,1},Out{0,1,0,0,0,0,0,0,0,1,0,0,0,0,"
+         "0,0,0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0,0,1,0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0,"
+         "0,1},Marks{16,0,0,0,0,0,0}"},
+    };
+    return all;
+}
+
+void BM_Boundedness(benchmark::State& state)
+{
+    const StoppedNet& n = stoppedNets()[std::size_t(state.range(0))];
+    state.SetLabel(n.name);
+    const petri::NetDescription d = readNet(n.text);
+    const petri::AnalysisNet net = petri::AnalysisNet::fromModel(petri::DmManager(d));
+    petri::AnalysisOptions options;
+    options.stateLimit = 1000;
+    for (auto _ : state) {
+        const petri::NetReport r = petri::analyseNet(net, d.Marks, true, options);
+        if (!r.coverability.complete)
+            state.SkipWithError("boundedness not decided");
+        state.counters["nodes"] = double(r.coverability.nodes);
+    }
+}
+
 void nameNets(benchmark::internal::Benchmark* b)
 {
     for (std::size_t i = 0; i < nets().size(); ++i)
@@ -230,6 +273,7 @@ void nameNets(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Explore)->Apply(nameNets);
 BENCHMARK(BM_ExploreAndComponents)->Apply(nameNets);
 BENCHMARK(BM_Baseline)->Apply(nameNets);
+BENCHMARK(BM_Boundedness)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,9 +1,12 @@
 // Random small nets: the packed breadth-first explorer and the plain
 // depth-first one of the tests agree on the markings, arcs, deadlocks,
 // bounds and liveness, and every P-invariant holds in every reachable marking.
+// When the exploration stops, the coverability tree agrees with the plain
+// textbook one, and no bound a P-invariant gives is below a count reached.
 
 #include "FuzzInput.h"
 #include "petri/core/NetAnalysis.h"
+#include "tests/support/SimpleCoverability.h"
 #include "tests/support/SimpleExplorer.h"
 
 #include <cstddef>
@@ -70,6 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     sum += y.weights[p] * m[p];
                 fuzzing::require(sum == y.constant, "P-invariant broken");
             }
+    const petri::CoverabilityReport& c = report.coverability;
+    if (c.ran) {
+        for (std::size_t p = 0; p < c.invariantBound.size(); ++p)
+            fuzzing::require(c.invariantBound[p] < 0 || c.invariantBound[p] >= g.highest[p],
+                             "an invariant's bound below a reached count");
+        if (c.complete && !c.inhibitors && !c.byInvariants) {
+            const testing_support::SimpleCover oracle = testing_support::coverSimply(d, 2000);
+            if (!oracle.capped) {
+                fuzzing::require(c.unbounded == oracle.omega, "omega places");
+                for (std::size_t p = 0; p < oracle.omega.size(); ++p)
+                    fuzzing::require(oracle.omega[p] || c.bounds[p] == oracle.most[p],
+                                     "coverability bound");
+            }
+        }
+    }
     petri::formatReportText(report);
     petri::formatReportJson(report);
     return 0;

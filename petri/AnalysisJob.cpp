@@ -7,6 +7,49 @@
 
 namespace petri {
 
+namespace {
+
+AnalysisPhase phaseOf(StructurePhase phase)
+{
+    switch (phase) {
+    case StructurePhase::Classes:
+        return AnalysisPhase::StructureClasses;
+    case StructurePhase::Siphons:
+        return AnalysisPhase::Siphons;
+    case StructurePhase::Traps:
+        return AnalysisPhase::Traps;
+    case StructurePhase::LinearPrograms:
+        return AnalysisPhase::LinearPrograms;
+    case StructurePhase::Behaviour:
+        break;
+    }
+    return AnalysisPhase::StructureBehaviour;
+}
+
+// The structure beside the report. The siphon search may ask for more memory
+// than there is before its own limit stops it; that loses the structure, not
+// the report.
+void addStructure(const AnalysisRequest& request, const AnalysisControl& control,
+                  AnalysisOutcome& outcome)
+{
+    StructureOptions options = request.structureOptions;
+    options.cancel = control.stopFlag();
+    options.progress = [&control](const StructureProgress& progress) {
+        control.report({progress.nodes, progress.found, progress.bytes, phaseOf(progress.phase)});
+    };
+    try {
+        StructureReport structure = analyseStructure(request.net, outcome.report, options);
+        outcome.structureText = formatStructureText(structure);
+        outcome.structure = std::move(structure);
+    } catch (const std::bad_alloc&) {
+        outcome.structure.reset();
+        outcome.structureText.clear();
+        outcome.structureError = "не хватило памяти";
+    }
+}
+
+} // namespace
+
 // What the job and its run share; the run keeps it alive after the job has
 // let go.
 struct AnalysisJob::Run : AnalysisControl
@@ -141,6 +184,8 @@ AnalysisOutcome AnalysisJob::analyse(const AnalysisRequest& request, const Analy
     AnalysisOutcome outcome;
     outcome.report = analyseNet(request.net, request.start, request.startIsInitial, options);
     outcome.text = formatReportText(outcome.report, LongestShownSequence);
+    if (request.structure && !control.stopRequested())
+        addStructure(request, control, outcome);
     if (request.kind != ReportKind::Properties)
         return outcome;
 
@@ -167,7 +212,7 @@ AnalysisOutcome AnalysisJob::analyse(const AnalysisRequest& request, const Analy
     };
     if (stopped())
         return outcome;
-    control.report({0, r.markings, 0, "drawing"});
+    control.report({0, r.markings, 0, AnalysisPhase::Drawing});
     ReachabilityGraph graph =
         listReachabilityGraph(request.net, outcome.report.start, ReachabilityScheme::MarkingLimit);
     if (stopped())

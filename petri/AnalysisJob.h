@@ -1,8 +1,9 @@
 #pragma once
 // One run of the analyses off the window's thread. Data flow: start() takes a
 // copy of the net and the start marking; a thread of Qt's global pool runs
-// analyseNet on it, lists and lays out a small complete reachability graph
-// and formats the window's text, and hands an AnalysisOutcome back through a
+// analyseNet on it, then (when asked) the structure questions with what the
+// exploration found, lists and lays out a small complete reachability graph
+// and formats the window's texts, and hands an AnalysisOutcome back through a
 // QFuture; the job, on its own thread, passes on progress and the outcome as
 // signals. Restarting or deleting the job only raises the old run's stop flag
 // and lets go of it: nothing waits for it, and what it still delivers goes
@@ -11,6 +12,7 @@
 
 #include "petri/core/NetAnalysis.h"
 #include "petri/core/ReportKind.h"
+#include "petri/core/structure/Structure.h"
 #include "petri/scheme/ReachabilityScheme.h"
 
 #include <QFutureWatcher>
@@ -34,6 +36,8 @@ struct AnalysisRequest
     bool startIsInitial = true;
     ReportKind kind = ReportKind::Properties; // which also draws the reachability graph
     AnalysisOptions options;                  // limits; the job sets the rest
+    bool structure = false;                   // also the structure, after the report
+    StructureOptions structureOptions;        // limits; the job sets cancel and progress
 };
 
 // What became of the drawing of the reachability graph.
@@ -55,7 +59,12 @@ struct AnalysisOutcome
     Drawing drawing = Drawing::NotAsked;
     std::optional<ReachabilityGraph> graph;
     std::shared_ptr<const ReachabilityScheme> scheme;
-    std::string error; // not empty: the run failed (out of memory) and says why
+    // Asked for and not cancelled before it began; its text as the
+    // command-line tool prints it.
+    std::optional<StructureReport> structure;
+    std::string structureText;
+    std::string structureError; // not empty: the structure alone failed (out of memory)
+    std::string error;          // not empty: the run failed (out of memory) and says why
 };
 
 // What a run's work sees of its job: whether to stop (as the analyses and

@@ -4,6 +4,7 @@
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
 #include "petri/NetPanel.h"
+#include "petri/StructureTab.h"
 #include "petri/core/ReportKind.h"
 #include "platform/Command.h"
 #include "platform/FileDialog.h"
@@ -123,6 +124,10 @@ void AnalysisWindow::createControls()
         m_tabs = new QTabWidget(this);
         m_tabs->setObjectName("ReportTabs");
         m_tabs->addTab(createReportTab(), QStringLiteral("Отчёт"));
+        m_structure = new StructureTab(m_tabs);
+        m_tabs->addTab(m_structure, QStringLiteral("Структура"));
+        platform::bindCommand(m_structure->goToButton(), &QPushButton::clicked, this,
+                              &AnalysisWindow::GoToCheckedClick);
         m_graphPage = createGraphTab();
         layout->addWidget(m_tabs, 1);
     } else {
@@ -257,6 +262,7 @@ void AnalysisWindow::start()
             request.start.push_back(pos.Tokens);
     request.net = AnalysisNet::fromModel(*net);
     request.kind = m_kind == Kind::Properties ? ReportKind::Properties : ReportKind::Invariants;
+    request.structure = m_kind == Kind::Properties;
     // The run before, if any, is let go: its report would be of no use.
     m_job.start(std::move(request));
 
@@ -270,6 +276,7 @@ void AnalysisWindow::start()
     m_text->clear();
     showDeadlocks();
     showGraph();
+    showStructure();
     updateGoTo();
 }
 
@@ -286,19 +293,32 @@ void AnalysisWindow::showProgress(const AnalysisProgress& progress)
 {
     if (!isWorking() || m_job.isCancelled())
         return;
-    const QString phase = QString::fromLatin1(progress.phase);
-    if (phase == "reachability")
+    const AnalysisPhase phase = progress.phase;
+    if (phase == AnalysisPhase::Reachability)
         m_status->setText(QStringLiteral("Граф достижимости: найдено разметок %1, просмотрено %2")
                               .arg(progress.found)
                               .arg(progress.explored));
-    else if (phase == "components")
+    else if (phase == AnalysisPhase::Components)
         m_status->setText(QStringLiteral("Компоненты сильной связности: пройдено разметок %1")
                               .arg(progress.explored));
-    else if (phase == "drawing")
+    else if (phase == AnalysisPhase::Drawing)
         m_status->setText(
             QStringLiteral("Рисунок графа достижимости: разметок %1").arg(progress.found));
-    else if (phase == "coverability")
+    else if (phase == AnalysisPhase::Coverability)
         m_status->setText(QStringLiteral("Граф покрытия: вершин %1").arg(progress.found));
+    else if (phase == AnalysisPhase::StructureClasses)
+        m_status->setText(QStringLiteral("Структура: классы сети…"));
+    else if (phase == AnalysisPhase::Siphons || phase == AnalysisPhase::Traps)
+        m_status->setText(QStringLiteral("Структура: минимальные %1 — найдено %2, шагов поиска %3")
+                              .arg(phase == AnalysisPhase::Siphons ? QStringLiteral("сифоны")
+                                                                   : QStringLiteral("ловушки"))
+                              .arg(progress.found)
+                              .arg(progress.explored));
+    else if (phase == AnalysisPhase::LinearPrograms)
+        m_status->setText(
+            QStringLiteral("Структура: ограниченность и уравнение состояния (GLPK)…"));
+    else if (phase == AnalysisPhase::StructureBehaviour)
+        m_status->setText(QStringLiteral("Структура: чем объясняются тупики…"));
     else
         m_status->setText(QStringLiteral("Инварианты…"));
 }
@@ -316,14 +336,15 @@ void AnalysisWindow::showOutcome(std::shared_ptr<const AnalysisOutcome> outcome)
         return;
     }
     m_outcome = std::move(outcome);
-    const bool cancelled =
-        m_outcome->report.cancelled() || m_outcome->drawing == Drawing::Cancelled;
+    const bool structureCancelled = m_outcome->structure && m_outcome->structure->cancelled;
+    const bool cancelled = m_outcome->report.cancelled() ||
+                           m_outcome->drawing == Drawing::Cancelled || structureCancelled;
     if (!m_sameNet)
         m_status->setText(
             cancelled ? QStringLiteral("Расчёт прерван, сеть создана заново: отчёт относится к "
                                        "прежней сети.")
                       : QStringLiteral("Сеть создана заново: отчёт относится к прежней сети."));
-    else if (m_outcome->report.cancelled())
+    else if (m_outcome->report.cancelled() || structureCancelled)
         m_status->setText(QStringLiteral("Расчёт прерван: ниже то, что успели узнать."));
     else if (cancelled)
         m_status->setText(QStringLiteral("Готово; рисунок графа отменён."));
@@ -333,6 +354,7 @@ void AnalysisWindow::showOutcome(std::shared_ptr<const AnalysisOutcome> outcome)
     m_save->setEnabled(true);
     showDeadlocks();
     showGraph();
+    showStructure();
     updateGoTo();
     emit finished();
 }
@@ -374,6 +396,25 @@ void AnalysisWindow::showGraph()
     const QString note = graphNote();
     m_graphNote->setText(note);
     m_graphNote->setVisible(!note.isEmpty());
+}
+
+void AnalysisWindow::showStructure()
+{
+    if (!m_structure)
+        return;
+    if (!m_outcome) {
+        m_structure->showNothing({});
+    } else if (m_outcome->structure) {
+        // The tab keeps the outcome alive for as long as it shows its part.
+        m_structure->showStructure(
+            std::shared_ptr<const StructureReport>(m_outcome, &*m_outcome->structure),
+            QString::fromStdString(m_outcome->structureText));
+    } else if (!m_outcome->structureError.empty()) {
+        m_structure->showNothing(QStringLiteral("Структура не рассчитана: %1.")
+                                     .arg(QString::fromStdString(m_outcome->structureError)));
+    } else {
+        m_structure->showNothing(QStringLiteral("Структура не рассчитана: расчёт прерван."));
+    }
 }
 
 QString AnalysisWindow::graphNote() const
@@ -457,6 +498,7 @@ void AnalysisWindow::updateGoTo()
     const bool usable = m_sameNet && !isWorking() && m_outcome && m_panel.net() != nullptr;
     m_goTo->setEnabled(usable && m_deadlocks->currentRow() >= 0);
     m_goToChosen->setEnabled(usable && graph() && m_chosen >= 0);
+    m_structure->setGoToAllowed(usable);
 }
 
 void AnalysisWindow::GoToClick(QObject*)
@@ -468,6 +510,15 @@ void AnalysisWindow::GoToClick(QObject*)
     if (row < 0 || std::size_t(row) >= examples.size())
         return;
     m_panel.setCurrentMarking(examples[std::size_t(row)].marking);
+}
+
+void AnalysisWindow::GoToCheckedClick(QObject*)
+{
+    if (!m_outcome || !m_sameNet || !m_structure)
+        return;
+    // Only a marking the state equation let through, as it was checked.
+    if (const auto marking = m_structure->checkedMarking())
+        m_panel.setCurrentMarking(*marking);
 }
 
 QString AnalysisWindow::reportText() const

@@ -7,8 +7,10 @@
 // lists the deadlocks, each of which can be put into the net. A small
 // complete reachability graph is laid out by the job too and drawn on the tab
 // "Граф достижимости"; any marking chosen there can be put into the net the
-// same way. Nothing here waits for the job: a new run, a new net or closing
-// the window lets the old run go.
+// same way. The job also asks the structure questions; the tab "Структура"
+// (StructureTab) shows the answers and puts into the net a marking typed
+// there once the state equation lets it through. Nothing here waits for the
+// job: a new run, a new net or closing the window lets the old run go.
 
 #include "petri/AnalysisJob.h"
 #include "petri/core/NetAnalysis.h"
@@ -36,6 +38,7 @@ class SceneView;
 namespace petri {
 
 class NetPanel;
+class StructureTab;
 
 class AnalysisWindow : public QWidget
 {
@@ -63,6 +66,7 @@ public:
     const ReachabilityScheme* scheme() const;
     const ReachabilityGraph* graph() const;
     QTabWidget* tabs() const { return m_tabs; }
+    StructureTab* structureTab() const { return m_structure; }
     layout::SceneView* graphView() const { return m_graphView; }
     // A click on a marking's node, or Enter on it: offers to go there.
     void chooseMarking(int node);
@@ -73,6 +77,7 @@ public:
     void CancelClick(QObject* sender);
     void GoToClick(QObject* sender);
     void GoToChosenClick(QObject* sender);
+    void GoToCheckedClick(QObject* sender);
     void SaveClick(QObject* sender);
 
 signals:
@@ -94,6 +99,7 @@ private:
     void showOutcome(std::shared_ptr<const AnalysisOutcome> outcome);
     void showDeadlocks();
     void showGraph();
+    void showStructure();
     QString graphNote() const;
     void updateGoTo();
 
@@ -111,6 +117,7 @@ private:
     layout::SceneView* m_graphView = nullptr;
     QLabel* m_chosenText = nullptr;
     QPushButton* m_goToChosen = nullptr;
+    StructureTab* m_structure = nullptr;
     QWidget* m_deadlockBox = nullptr;
     QListWidget* m_deadlocks = nullptr;
     QPushButton* m_goTo = nullptr;

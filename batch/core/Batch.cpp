@@ -11,6 +11,7 @@
 #include "petri/core/Pnml.h"
 #include "petri/core/ReportKind.h"
 #include "petri/core/WhyClosed.h"
+#include "petri/core/structure/Structure.h"
 #include "platform/core/Error.h"
 #include "platform/core/IntText.h"
 #include "platform/core/RegularFile.h"
@@ -340,13 +341,19 @@ struct AnalyseSettings
 {
     bool json = false;
     bool invariantsOnly = false; // as "Инварианты…"; else as "Свойства сети…"
+    bool structure = false;      // and the tab "Структура" after it
     std::uint64_t stateLimit = petri::AnalysisOptions().stateLimit;
 };
 
+struct Analysed
+{
+    std::string report, structure; // structure: empty unless asked for
+};
+
 // The report "Свойства сети…" (or "Инварианты…") shows for the net's initial
-// marking, as the same text; or that report as JSON.
-std::optional<std::string> analyseOne(const std::string& file, Io& io,
-                                      const AnalyseSettings& settings)
+// marking, and the structure its tab "Структура" shows, as the same text; or
+// both as JSON.
+std::optional<Analysed> analyseOne(const std::string& file, Io& io, const AnalyseSettings& settings)
 {
     const LoadedDescription loaded = loadDescriptionFile(file);
     if (!loaded.ok()) {
@@ -357,9 +364,17 @@ std::optional<std::string> analyseOne(const std::string& file, Io& io,
     petri::AnalysisOptions options = petri::reportOptions(
         settings.invariantsOnly ? petri::ReportKind::Invariants : petri::ReportKind::Properties);
     options.stateLimit = settings.stateLimit;
-    const petri::NetReport result =
-        petri::analyseNet(petri::AnalysisNet::fromModel(model), loaded.net.Marks, true, options);
-    return settings.json ? petri::formatReportJson(result) : petri::formatReportText(result);
+    const petri::AnalysisNet net = petri::AnalysisNet::fromModel(model);
+    const petri::NetReport result = petri::analyseNet(net, loaded.net.Marks, true, options);
+    Analysed analysed;
+    analysed.report =
+        settings.json ? petri::formatReportJson(result) : petri::formatReportText(result);
+    if (settings.structure) {
+        const petri::StructureReport structure = petri::analyseStructure(net, result, {});
+        analysed.structure = settings.json ? petri::formatStructureJson(structure)
+                                           : petri::formatStructureText(structure);
+    }
+    return analysed;
 }
 
 int analyse(const std::vector<std::string>& args, Io& io)
@@ -373,6 +388,10 @@ int analyse(const std::vector<std::string>& args, Io& io)
         }
         if (args[k] == "--invariants") {
             settings.invariantsOnly = true;
+            continue;
+        }
+        if (args[k] == "--structure") {
+            settings.structure = true;
             continue;
         }
         const CountOption count = readCountOption(args, k, "--states", 1);
@@ -390,25 +409,32 @@ int analyse(const std::vector<std::string>& args, Io& io)
         return usageError(io, "analyse: не указан файл описания");
     if (!settings.json) {
         return forEachFile(files, io, [&settings](const std::string& file, Io& io) {
-            const std::optional<std::string> text = analyseOne(file, io, settings);
-            if (text)
-                io.out << *text;
-            return text ? AllWell : BadInput;
+            const std::optional<Analysed> text = analyseOne(file, io, settings);
+            if (!text)
+                return BadInput;
+            io.out << text->report;
+            if (settings.structure)
+                io.out << "\n" << text->structure;
+            return AllWell;
         });
     }
-    // One JSON document for all files: an array of {"file", "report"}; a file
-    // that did not read is left out of it and named on the error stream.
+    // One JSON document for all files: an array of {"file", "report"} (and
+    // "structure" when asked); a file that did not read is left out of it and
+    // named on the error stream.
     int code = AllWell;
     bool first = true;
     io.out << "[";
     for (const std::string& file : files) {
-        const std::optional<std::string> json = analyseOne(file, io, settings);
+        const std::optional<Analysed> json = analyseOne(file, io, settings);
         if (!json) {
             code = BadInput;
             continue;
         }
         io.out << (first ? "\n" : ",\n") << "{\"file\": " << jsonString(file)
-               << ", \"report\": " << *json << "}";
+               << ", \"report\": " << json->report;
+        if (settings.structure)
+            io.out << ", \"structure\": " << json->structure;
+        io.out << "}";
         first = false;
     }
     io.out << "\n]\n";
@@ -429,8 +455,13 @@ constexpr Option convertOptions[] = {
                  "и сбрасывающие дуги), отвергается с сообщением, что не так"},
 };
 constexpr Option analyseOptions[] = {
-    {"--json", "отчёт в JSON: массив {\"file\", \"report\"}"},
+    {"--json", "отчёт в JSON: массив {\"file\", \"report\"}, с --structure ещё и "
+               "\"structure\" (поля — в man korvala-batch)"},
     {"--invariants", "только инварианты, как «Инварианты…»"},
+    {"--structure", "после отчёта — то, что показывает вкладка «Структура»: матрицы Pre, Post "
+                    "и C, классы сети, минимальные сифоны и ловушки, структурная "
+                    "ограниченность, уравнение состояния и чем структура объясняет тупики и "
+                    "мёртвые переходы"},
     {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
 };
 
@@ -444,9 +475,10 @@ const Subcommand table[] = {
      "переводит описание сети в PNML или сеть PNML в описание и печатает результат в "
      "стандартный вывод",
      convert, convertOptions},
-    {"analyse", "ФАЙЛ... [--json] [--invariants] [--states N]",
+    {"analyse", "ФАЙЛ... [--json] [--invariants] [--structure] [--states N]",
      "строит сеть по каждому описанию и печатает то же, что окно «Свойства сети…» для "
-     "начальной разметки: число разметок, тупики, границы позиций, живость, инварианты",
+     "начальной разметки: число разметок, тупики, границы позиций, живость, инварианты, а "
+     "с --structure и вкладку «Структура»: классы сети, сифоны и ловушки, уравнение состояния",
      analyse, analyseOptions},
     {"medians",
      "МАТРИЦА.csv...",

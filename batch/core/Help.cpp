@@ -22,6 +22,22 @@ std::size_t columns(std::string_view text)
     return n;
 }
 
+// Where the word at the start of text ends: at a space, but not inside
+// brackets, so that "[--states N]" stays on one line.
+std::size_t wordEnd(std::string_view text)
+{
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '[')
+            ++depth;
+        else if (text[i] == ']' && depth > 0)
+            --depth;
+        else if (text[i] == ' ' && depth == 0)
+            return i;
+    }
+    return text.size();
+}
+
 // The text broken at spaces into lines of at most HelpWidth columns, the first
 // starting with `first`, the others indented by `indent` spaces.
 std::string wrapped(std::string_view text, const std::string& first, std::size_t indent)
@@ -29,7 +45,7 @@ std::string wrapped(std::string_view text, const std::string& first, std::size_t
     std::string out, line = first;
     bool lineHasWord = false;
     while (!text.empty()) {
-        const std::size_t end = std::min(text.find(' '), text.size());
+        const std::size_t end = wordEnd(text);
         const std::string_view word = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
         if (lineHasWord && columns(line) + 1 + columns(word) > HelpWidth) {

@@ -10,25 +10,6 @@
 
 namespace petri {
 
-NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
-                     bool startIsInitial, const AnalysisOptions& options)
-{
-    NetReport report;
-    report.places = net.places;
-    report.transitions = net.transitions;
-    report.start.assign(std::size_t(net.places), 0);
-    std::copy_n(start.begin(), std::min(start.size(), report.start.size()), report.start.begin());
-    report.startIsInitial = startIsInitial;
-    if (options.reachability)
-        report.reachability = exploreNet(net, report.start, options);
-    const bool cancelled = report.reachability.stop == StopReason::Cancelled;
-    if (options.coverability && !cancelled && !report.reachability.complete())
-        report.coverability = coverNet(net, report.start, options);
-    if (options.invariants && !cancelled)
-        report.invariants = findInvariants(net, report.start, options);
-    return report;
-}
-
 namespace {
 
 using platform::counted;
@@ -79,6 +60,23 @@ std::string mebibytes(std::uint64_t bytes)
     return text;
 }
 
+// "20", "0.5": a time given in milliseconds.
+std::string seconds(std::uint64_t milliseconds)
+{
+    if (milliseconds % 1000 == 0)
+        return unsignedNumber(milliseconds / 1000);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(milliseconds) / 1000.0);
+    return text;
+}
+
+// "достигнут предел памяти (2048.0 МиБ)", or the system's refusal before it.
+std::string memoryStop(bool refused, std::uint64_t limit)
+{
+    return refused ? "системе не хватило памяти раньше предела в " + mebibytes(limit) + " МиБ"
+                   : "достигнут предел памяти (" + mebibytes(limit) + " МиБ)";
+}
+
 // "8 999 990"
 std::string grouped(std::uint64_t n)
 {
@@ -125,8 +123,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
                unsignedNumber(r.stateLimit) + ").\n";
         break;
     case StopReason::MemoryLimit:
-        out += "  Построение остановлено: достигнут предел памяти (" + mebibytes(r.memoryLimit) +
-               " МиБ).\n";
+        out += "  Построение остановлено: " + memoryStop(r.memoryRefused, r.memoryLimit) + ".\n";
         break;
     case StopReason::TokenOverflow:
         out += "  Построение остановлено: срабатывание перехода " + number(r.overflowTransition) +
@@ -136,13 +133,16 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
     case StopReason::Cancelled:
         out += "  Построение прервано.\n";
         break;
+    case StopReason::TimeLimit:
+        out += "  Построение остановлено: истекло отведённое время.\n";
+        break;
     }
     if (complete) {
         out += "  Достижимых разметок: " + unsignedNumber(r.markings) + "\n";
         out += "  Дуг (срабатываний): " + unsignedNumber(r.arcs) + "\n";
         out += "  Тупиков: " + unsignedNumber(r.deadlocks) + "\n";
     } else {
-        out += "  Что уже известно:\n";
+        out += "  Что уже известно (только по найденным разметкам):\n";
         out += "  Найдено разметок: " + unsignedNumber(r.markings) +
                " (всего их не меньше), из них " + unsignedNumber(r.explored) +
                " просмотрено со всеми срабатываниями\n";
@@ -153,6 +153,10 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
     for (std::size_t i = 0; i < r.deadlockExamples.size(); ++i) {
         const Deadlock& d = r.deadlockExamples[i];
         out += "    " + number(std::int64_t(i) + 1) + ") " + marking(d.marking);
+        if (!d.firingsKnown) {
+            out += " — последовательность срабатываний не восстановлена: не хватило памяти\n";
+            continue;
+        }
         if (d.firings.empty()) {
             out += " — это начальная разметка\n";
             continue;
@@ -188,9 +192,11 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
                (dead.empty() ? std::string("нет") : dead) + "\n";
     } else {
         if (!bounds.empty())
-            out += "  Наибольшие встреченные числа фишек (нижние оценки границ): " + bounds + "\n";
+            out +=
+                "  Наибольшие числа фишек в найденных разметках (нижние оценки границ): " + bounds +
+                "\n";
         const std::string seen = list(r.enabledSomewhere, true, "");
-        out += "  Переходы, уже открывавшиеся (не мёртвые): " +
+        out += "  Переходы, открытые в найденных разметках (не мёртвые): " +
                (seen.empty() ? std::string("нет") : seen) + "\n";
         out += "  Ограниченность, мёртвые переходы, живость, обратимость и домашние разметки по "
                "графу достижимости не определены.\n";
@@ -214,21 +220,81 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
         else
             out += "  Домашних разметок нет.\n";
     } else if (complete) {
-        out += "  Живость, обратимость и домашние разметки не определены: не хватило памяти или "
-               "расчёт прерван.\n";
+        out +=
+            std::string("  Живость, обратимость и домашние разметки не определены: ") +
+            (r.componentsStop == StopReason::Cancelled ? "расчёт прерван" : "не хватило памяти") +
+            ".\n";
     }
     out += "  Хранение: " + counted(r.bytesPerMarking, "байт", "байта", "байт") +
            " на разметку, пик памяти " + mebibytes(r.peakBytes) + " МиБ\n";
+}
+
+// Why a stopped tree leaves a place undecided.
+const char* undecided(StopReason stop)
+{
+    switch (stop) {
+    case StopReason::TokenOverflow:
+        return "не определено (переполнение)";
+    case StopReason::StateLimit:
+        return "не определено (предел вершин)";
+    case StopReason::TimeLimit:
+        return "не определено (истекло время)";
+    case StopReason::MemoryLimit:
+        return "не определено (не хватило памяти)";
+    case StopReason::Cancelled:
+        return "не определено (прервано)";
+    case StopReason::Complete:
+        break;
+    }
+    return "не определено";
+}
+
+// "P1 ≤ 6, P3 ≤ 2": the places a P-invariant bounds.
+std::string invariantBounds(const CoverabilityReport& c)
+{
+    std::string s;
+    for (std::size_t p = 0; p < c.invariantBound.size(); ++p)
+        if (c.invariantBound[p] >= 0)
+            s += (s.empty() ? "" : ", ") + std::string("P") + number(std::int64_t(p) + 1) + " ≤ " +
+                 number(c.invariantBound[p]);
+    return s;
+}
+
+// "2·P1 + P2 ≤ 7; P3 ≤ 2": the sums that never grow and gave a bound.
+std::string nonIncreasing(const CoverabilityReport& c)
+{
+    std::string s;
+    for (const Invariant& y : c.nonIncreasing)
+        s += (s.empty() ? "" : "; ") + weightedSum(y.weights, "P") + " ≤ " + number(y.constant);
+    return s;
 }
 
 void writeCoverability(const NetReport& report, std::string& out)
 {
     const CoverabilityReport& c = report.coverability;
     out += "\nГраф покрытия (Карп — Миллер)\n";
+    const std::string byInvariants = invariantBounds(c), sums = nonIncreasing(c);
+    const std::string source = sums.empty() ? "(оценки сверху по P-инвариантам)"
+                                            : "(оценки сверху по P-инвариантам и этим суммам)";
+    if (!sums.empty())
+        out += "  Суммы фишек, которых не увеличивает ни одно срабатывание: " + sums + "\n";
     if (c.inhibitors) {
         out += "  В сети есть ингибиторные дуги: лишние фишки могут закрыть переход, и граф "
-               "покрытия для такой сети неверен. Он не строится; об ограниченности судит только "
-               "граф достижимости.\n";
+               "покрытия для такой сети неверен. Он не строится; ";
+        out += byInvariants.empty() ? "об ограниченности судит только граф достижимости.\n"
+                                    : "об ограниченности судят граф достижимости и "
+                                      "P-инварианты.\n";
+        if (c.byInvariants)
+            out += "  Сеть ограничена " + source + ": " + byInvariants + "\n";
+        else if (!byInvariants.empty())
+            out += "  Ограничены " + source + ": " + byInvariants +
+                   "; остальные позиции не определены.\n";
+        return;
+    }
+    if (c.byInvariants) {
+        out += "  Не понадобился: каждую позицию ограничивает P-инвариант или сумма фишек, "
+               "которой не увеличивает ни одно срабатывание.\n";
+        out += "  Сеть ограничена " + source + ": " + byInvariants + "\n";
         return;
     }
     out += "  Вершин: " + unsignedNumber(c.nodes) + "\n";
@@ -245,14 +311,41 @@ void writeCoverability(const NetReport& report, std::string& out)
         }
         return;
     }
-    out += c.stop == StopReason::TokenOverflow
-               ? "  Построение остановлено: число фишек превысило бы 2147483647.\n"
-           : c.stop == StopReason::Cancelled
-               ? "  Построение прервано.\n"
-               : "  Построение остановлено: достигнут предел вершин.\n";
-    out += unbounded.empty()
-               ? "  Неограниченных позиций пока не найдено; ограниченность не решена.\n"
-               : "  Неограниченные позиции (ω), найденные до остановки: " + unbounded + "\n";
+    switch (c.stop) {
+    case StopReason::TokenOverflow:
+        out += "  Построение остановлено: число фишек превысило бы 2147483647.\n";
+        break;
+    case StopReason::Cancelled:
+        out += "  Построение прервано.\n";
+        break;
+    case StopReason::TimeLimit:
+        out += "  Построение остановлено: истекло отведённое время (" + seconds(c.milliseconds) +
+               " с).\n";
+        break;
+    case StopReason::MemoryLimit:
+        out += "  Построение остановлено: " + memoryStop(c.memoryRefused, c.memoryLimit) + ".\n";
+        break;
+    case StopReason::StateLimit:
+    case StopReason::Complete:
+        out += "  Построение остановлено: достигнут предел вершин (" + unsignedNumber(c.nodeLimit) +
+               ").\n";
+        break;
+    }
+    if (!unbounded.empty())
+        out += "  Сеть не ограничена. Неограниченные позиции (ω), найденные до остановки: " +
+               unbounded + "\n";
+    // A stopped tree proves only its omegas; the P-invariants bound what they weigh.
+    out += "  Ограниченность позиций: ";
+    for (std::size_t p = 0; p < c.unbounded.size(); ++p) {
+        out += (p ? ", " : "") + std::string("P") + number(std::int64_t(p) + 1);
+        if (c.unbounded[p])
+            out += " — ω";
+        else if (p < c.invariantBound.size() && c.invariantBound[p] >= 0)
+            out += " ≤ " + number(c.invariantBound[p]) + " (оценка сверху)";
+        else
+            out += std::string(" — ") + undecided(c.stop);
+    }
+    out += "\n";
 }
 
 std::string invariantTrouble(InvariantStatus status, const InvariantProgress& limits)
@@ -362,6 +455,8 @@ const char* stopName(StopReason stop)
         return "token-overflow";
     case StopReason::Cancelled:
         return "cancelled";
+    case StopReason::TimeLimit:
+        return "time-limit";
     }
     return "";
 }
@@ -426,14 +521,18 @@ std::string formatReportJson(const NetReport& report)
              ",\"deadlocks\":" + unsignedNumber(r.deadlocks) + ",\"deadlockExamples\":[";
         for (std::size_t i = 0; i < r.deadlockExamples.size(); ++i)
             s += std::string(i ? "," : "") +
-                 "{\"marking\":" + array(r.deadlockExamples[i].marking) +
-                 ",\"firings\":" + array(r.deadlockExamples[i].firings) + "}";
+                 "{\"marking\":" + array(r.deadlockExamples[i].marking) + ",\"firings\":" +
+                 (r.deadlockExamples[i].firingsKnown ? array(r.deadlockExamples[i].firings)
+                                                     : std::string("null")) +
+                 "}";
         s += "],\"lowest\":" + array(r.lowest) + ",\"highest\":" + array(r.highest);
         s += ",\"enabledSomewhere\":" + flags(r.enabledSomewhere);
         if (r.stop == StopReason::TokenOverflow)
             s += ",\"overflow\":{\"transition\":" + number(r.overflowTransition) +
                  ",\"place\":" + number(r.overflowPlace) +
                  ",\"marking\":" + array(r.overflowMarking) + "}";
+        if (r.complete())
+            s += ",\"componentsStop\":\"" + std::string(stopName(r.componentsStop)) + "\"";
         s += ",\"componentsKnown\":" + boolean(r.componentsKnown);
         if (r.componentsKnown) {
             s += ",\"components\":" + unsignedNumber(r.components) +
@@ -444,16 +543,34 @@ std::string formatReportJson(const NetReport& report)
                 s += ",\"homeExample\":" + array(r.homeExample);
         }
         s += ",\"bytesPerMarking\":" + unsignedNumber(r.bytesPerMarking) +
-             ",\"peakBytes\":" + unsignedNumber(r.peakBytes) + "}";
+             ",\"peakBytes\":" + unsignedNumber(r.peakBytes) +
+             ",\"memoryRefused\":" + boolean(r.memoryRefused) + "}";
     }
     const CoverabilityReport& c = report.coverability;
     if (c.ran) {
-        s += ",\"coverability\":{\"inhibitors\":" + boolean(c.inhibitors);
+        s += ",\"coverability\":{\"inhibitors\":" + boolean(c.inhibitors) +
+             ",\"byInvariants\":" + boolean(c.byInvariants);
         if (!c.inhibitors)
             s += ",\"complete\":" + boolean(c.complete) + ",\"stop\":\"" + stopName(c.stop) +
                  "\",\"nodes\":" + unsignedNumber(c.nodes) +
-                 ",\"unbounded\":" + flags(c.unbounded) + ",\"bounds\":" + array(c.bounds);
-        s += "}";
+                 ",\"unbounded\":" + flags(c.unbounded) + ",\"bounds\":" + array(c.bounds) +
+                 ",\"memoryRefused\":" + boolean(c.memoryRefused);
+        // Per place what is proved: a stopped tree proves only its omegas.
+        std::string bounds = "[", boundedness = "[";
+        for (std::size_t p = 0; p < std::size_t(std::max(report.places, 0)); ++p) {
+            const bool byInvariant = p < c.invariantBound.size() && c.invariantBound[p] >= 0;
+            const bool omega = p < c.unbounded.size() && c.unbounded[p];
+            bounds += (p ? "," : "") + (byInvariant ? number(c.invariantBound[p]) : "null");
+            boundedness += std::string(p ? "," : "") +
+                           (omega                                          ? "\"unbounded\""
+                            : byInvariant || (c.complete && !c.inhibitors) ? "\"bounded\""
+                                                                           : "\"undecided\"");
+        }
+        s += ",\"invariantBounds\":" + bounds + "],\"nonIncreasing\":[";
+        for (std::size_t i = 0; i < c.nonIncreasing.size(); ++i)
+            s += std::string(i ? "," : "") + "{\"weights\":" + array(c.nonIncreasing[i].weights) +
+                 ",\"most\":" + number(c.nonIncreasing[i].constant) + "}";
+        s += "],\"boundedness\":" + boundedness + "]}";
     }
     const InvariantsReport& inv = report.invariants;
     if (inv.ran) {
@@ -477,7 +594,8 @@ std::string formatReportJson(const NetReport& report)
         s += "],\"pProgress\":" + progress(inv.pProgress) +
              ",\"tProgress\":" + progress(inv.tProgress) + "}";
     }
-    return s + "}";
+    return s + ",\"peakBytes\":" + unsignedNumber(report.peakBytes) +
+           ",\"processPeakBytes\":" + unsignedNumber(report.processPeakBytes) + "}";
 }
 
 } // namespace petri

@@ -243,7 +243,7 @@ void Elimination::report(std::size_t done)
 {
     if (m_options.progress)
         m_options.progress({std::uint64_t(done), std::uint64_t(m_rows.size()),
-                            std::uint64_t(m_rows.size()) * m_rowBytes, "invariants"});
+                            std::uint64_t(m_rows.size()) * m_rowBytes, AnalysisPhase::Invariants});
 }
 
 InvariantStatus
@@ -334,7 +334,7 @@ InvariantsReport findInvariants(const AnalysisNet& net, const std::vector<std::i
     report.ran = true;
     const auto P = std::size_t(net.places), T = std::size_t(net.transitions);
     if (options.progress)
-        options.progress({0, 0, 0, "invariants"});
+        options.progress({0, 0, 0, AnalysisPhase::Invariants});
 
     std::vector<std::vector<std::int64_t>> weights;
     report.pStatus =

@@ -1,11 +1,15 @@
 #pragma once
 // Questions asked of a net without running it. Data flow: an AnalysisNet is a
-// copy of the model's matrices (the panel may go on running meanwhile);
+// copy of the model's matrices (the panel may go on running meanwhile),
+// compiled once into a CompiledNet, the one firing rule of the analyses;
 // exploreNet walks the reachability graph breadth first from a start marking
-// on the panel's own firing rule, coverNet builds the Karp-Miller tree,
-// findInvariants solves y'C = 0 and Cx = 0 exactly; analyseNet gathers them
-// into one NetReport, plain data that formatReportText and formatReportJson
-// turn into what the report window and the command-line tool print.
+// (reach/: the marking store, the search, the paths, the components pass),
+// coverNet builds the Karp-Miller tree, findInvariants solves y'C = 0 and
+// Cx = 0 exactly; analyseNet gathers them into one NetReport, plain data that
+// formatReportText and formatReportJson turn into what the report window and
+// the command-line tool print.
+
+#include "petri/core/AnalysisNet.h"
 
 #include <atomic>
 #include <cstddef>
@@ -16,24 +20,7 @@
 
 namespace petri {
 
-class DmManager;
-
-// The net as the analyses see it: T x P matrices, row = transition, exactly
-// as DmManager keeps them (b > 0 an arc of weight b, b < 0 an inhibitor arc
-// of threshold -b, outputs c > 0 add c tokens).
-struct AnalysisNet
-{
-    std::int32_t places = 0, transitions = 0;
-    std::vector<std::int32_t> in, out;
-
-    static AnalysisNet fromModel(const DmManager& model);
-    std::int32_t inArc(int t, int p) const { return in[std::size_t(t) * std::size_t(places) + p]; }
-    std::int32_t outArc(int t, int p) const
-    {
-        return out[std::size_t(t) * std::size_t(places) + p];
-    }
-    bool hasInhibitors() const;
-};
+class MemoryBudget;
 
 // Why an exploration ended.
 enum class StopReason
@@ -43,6 +30,22 @@ enum class StopReason
     MemoryLimit,   // the settable number of bytes
     TokenOverflow, // a firing would pass 2^31 - 1 tokens in a place
     Cancelled,
+    TimeLimit, // the settable time (the coverability tree)
+};
+
+enum class AnalysisPhase
+{
+    Reachability,
+    Components, // liveness, reversibility, home markings
+    Coverability,
+    Invariants,
+    Drawing, // the report window lays out a small graph
+    // The structure analyses beside the report.
+    StructureClasses,
+    Siphons,
+    Traps,
+    LinearPrograms,
+    StructureBehaviour,
 };
 
 struct AnalysisProgress
@@ -50,7 +53,7 @@ struct AnalysisProgress
     std::uint64_t explored = 0; // markings whose successors are known
     std::uint64_t found = 0;    // markings stored
     std::uint64_t bytes = 0;    // memory held by the exploration
-    const char* phase = "";     // "reachability", "components", "coverability", "invariants"
+    AnalysisPhase phase = AnalysisPhase::Reachability;
 };
 
 struct AnalysisOptions
@@ -58,6 +61,7 @@ struct AnalysisOptions
     std::uint64_t stateLimit = 10'000'000;
     std::uint64_t memoryLimit = std::uint64_t(2) << 30;
     std::uint64_t coverabilityNodeLimit = 200'000;
+    std::uint64_t coverabilityMilliseconds = 20'000;
     std::size_t deadlockExamples = 10;      // deadlocks listed with a firing sequence
     std::size_t invariantRowLimit = 20'000; // rows of the invariants' elimination at once
     const std::atomic<bool>* cancel = nullptr;
@@ -73,6 +77,7 @@ struct Deadlock
 {
     std::vector<std::int32_t> marking;
     std::vector<std::int32_t> firings; // transitions 1.. as the panel numbers them
+    bool firingsKnown = true;          // false: no memory was left to rebuild them
 };
 
 struct ReachabilityReport
@@ -85,15 +90,18 @@ struct ReachabilityReport
     std::uint64_t deadlocks = 0;                   // among the explored markings
     std::vector<Deadlock> deadlockExamples;        // the first ones, shortest sequences
     std::vector<std::int32_t> lowest, highest;     // per place over the stored markings
-    std::vector<char> enabledSomewhere;            // per transition: open in an explored marking
+    std::vector<char> enabledSomewhere;            // per transition: open in a stored marking
     std::uint64_t stateLimit = 0, memoryLimit = 0; // the limits it ran under
     std::uint64_t bytesPerMarking = 0;             // the packed marking
-    std::uint64_t peakBytes = 0;
+    std::uint64_t peakBytes = 0;                   // the most it held at once
+    bool memoryRefused = false; // the system gave no more memory before the limit
     // An overflow: the transition (1..) and place (1..) and the marking it fired in.
     std::int32_t overflowTransition = 0, overflowPlace = 0;
     std::vector<std::int32_t> overflowMarking;
     // Known only when complete (and the components fitted in memory).
+    // componentsStop: Complete, MemoryLimit or Cancelled, when the pass ran.
     bool componentsKnown = false;
+    StopReason componentsStop = StopReason::Complete;
     std::uint64_t components = 0, terminalComponents = 0;
     std::vector<char> live; // per transition
     bool reversible = false;
@@ -103,22 +111,35 @@ struct ReachabilityReport
     bool complete() const { return ran && stop == StopReason::Complete; }
 };
 
-struct CoverabilityReport
-{
-    bool ran = false;
-    bool inhibitors = false; // then it was not built: unsound with inhibitor arcs
-    bool complete = false;   // false: node limit, overflow or cancel
-    StopReason stop = StopReason::Complete;
-    std::uint64_t nodes = 0;
-    std::vector<char> unbounded;      // per place: omega somewhere
-    std::vector<std::int64_t> bounds; // per place, the largest finite count
-};
-
 struct Invariant
 {
     std::vector<std::int64_t> weights; // per place (P) or per transition (T)
     bool constantKnown = false;        // P only: the weighted sum of the start marking
     std::int64_t constant = 0;
+};
+
+// Whether the places are bounded, when the exploration did not finish: the
+// P-invariants and the sums that never grow first, then the Karp-Miller tree
+// for what they leave open.
+struct CoverabilityReport
+{
+    bool ran = false;
+    bool inhibitors = false;   // then it was not built: unsound with inhibitor arcs
+    bool byInvariants = false; // not built: the P-invariants (and sums) bound every place
+    bool complete = false;     // false: not built, or stopped (stop says why)
+    StopReason stop = StopReason::Complete;
+    std::uint64_t nodes = 0;
+    std::vector<char> unbounded;      // per place: omega somewhere
+    std::vector<std::int64_t> bounds; // per place, the largest finite count
+    // Per place the least bound a P-invariant or a sum that never grows
+    // gives, or -1 when none weighs the place (counts may start below 0,
+    // these bounds never do).
+    std::vector<std::int64_t> invariantBound;
+    // The sums that never grow (y·M <= constant), not invariants, that gave
+    // a bound: weights per place.
+    std::vector<Invariant> nonIncreasing;
+    std::uint64_t nodeLimit = 0, milliseconds = 0, memoryLimit = 0; // what it ran under
+    bool memoryRefused = false;
 };
 
 enum class InvariantStatus
@@ -161,21 +182,20 @@ struct NetReport
     ReachabilityReport reachability;
     CoverabilityReport coverability;
     InvariantsReport invariants;
+    std::uint64_t peakBytes = 0;        // the most the passes held at once, as counted
+    std::uint64_t processPeakBytes = 0; // the whole process's, when the analysis ended
 
-    // Stopped by a cancel before every pass asked for had finished.
-    bool cancelled() const
-    {
-        return reachability.stop == StopReason::Cancelled ||
-               coverability.stop == StopReason::Cancelled ||
-               invariants.pStatus == InvariantStatus::Cancelled ||
-               invariants.tStatus == InvariantStatus::Cancelled;
-    }
+    // Some pass was stopped by the cancel flag: the report is what was
+    // known by then.
+    bool cancelled() const;
 };
 
+// With a budget, what a pass holds is counted in it (analyseNet gives one to
+// all of them); without, in one of its own with the options' limit.
 ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
-                              const AnalysisOptions& options);
+                              const AnalysisOptions& options, MemoryBudget* budget = nullptr);
 CoverabilityReport coverNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
-                            const AnalysisOptions& options);
+                            const AnalysisOptions& options, MemoryBudget* budget = nullptr);
 InvariantsReport findInvariants(const AnalysisNet& net, const std::vector<std::int32_t>& start,
                                 const AnalysisOptions& options);
 // The reachability graph itself, for a drawing: markings in breadth-first
@@ -200,8 +220,10 @@ struct ReachabilityGraph
 ReachabilityGraph listReachabilityGraph(const AnalysisNet& net,
                                         const std::vector<std::int32_t>& start, std::size_t limit);
 
-// What options ask for, in this order; the coverability tree only when the
-// exploration did not finish.
+// What options ask for. When the exploration did not finish, the
+// invariants come first and decide what boundedness they can, then the
+// coverability tree the rest. Never throws for want of memory: that is
+// reported as the memory limit.
 NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& start,
                      bool startIsInitial, const AnalysisOptions& options);
 

@@ -3,7 +3,10 @@
 // that thread has moved on); a run let go delivers nothing; a cancel keeps
 // what was found; progress and failures come back as signals; a cancel while
 // the reachability graph is drawn drops the drawing and keeps the report, and
-// ends a wait for Graphviz that another drawing holds.
+// ends a wait for Graphviz that another drawing holds. The structure, when
+// asked for, comes after the report with the exploration's deadlocks; a
+// cancel during it keeps what it found, and running out of memory in it
+// loses only the structure.
 
 #include "layout/Layout.h"
 #include "petri/AnalysisJob.h"
@@ -16,6 +19,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 using petri::AnalysisControl;
@@ -100,18 +104,48 @@ petri::AnalysisRequest mutexRequest()
 class StopAt : public AnalysisControl
 {
 public:
-    explicit StopAt(const char* phase) : m_phase(phase) {}
+    explicit StopAt(std::optional<petri::AnalysisPhase> phase) : m_phase(phase) {}
     const std::atomic<bool>* stopFlag() const override { return &m_stop; }
     void report(const petri::AnalysisProgress& progress) const override
     {
-        if (m_phase && std::string_view(progress.phase) == m_phase)
+        if (m_phase && progress.phase == *m_phase)
             m_stop = true;
     }
 
 private:
-    const char* m_phase;
+    std::optional<petri::AnalysisPhase> m_phase;
     mutable std::atomic<bool> m_stop{false};
 };
+
+// Runs out of memory when the run reports the given phase.
+class FailAt : public AnalysisControl
+{
+public:
+    explicit FailAt(petri::AnalysisPhase phase) : m_phase(phase) {}
+    const std::atomic<bool>* stopFlag() const override { return &m_stop; }
+    void report(const petri::AnalysisProgress& progress) const override
+    {
+        if (progress.phase == m_phase)
+            throw std::bad_alloc();
+    }
+
+private:
+    petri::AnalysisPhase m_phase;
+    std::atomic<bool> m_stop{false};
+};
+
+// One token, taken by transition 1 or 2: the deadlock (0, 1, 0) or (0, 0, 1).
+petri::AnalysisRequest choiceRequest()
+{
+    petri::AnalysisRequest request;
+    request.net.places = 3;
+    request.net.transitions = 2;
+    request.net.in = {1, 0, 0, 1, 0, 0};
+    request.net.out = {0, 1, 0, 0, 0, 1};
+    request.start = {1, 0, 0};
+    request.structure = true;
+    return request;
+}
 
 } // namespace
 
@@ -193,7 +227,7 @@ private slots:
         QSignalSpy done(&job, &AnalysisJob::finished);
         auto seen = std::make_shared<Seen>();
         job.startWork([seen](const AnalysisControl& control) {
-            control.report({7, 11, 13, "reachability"});
+            control.report({7, 11, 13, petri::AnalysisPhase::Reachability});
             seen->gate.wait();
             return AnalysisOutcome{};
         });
@@ -202,7 +236,7 @@ private slots:
         QCOMPARE(progress.explored, std::uint64_t(7));
         QCOMPARE(progress.found, std::uint64_t(11));
         QCOMPARE(progress.bytes, std::uint64_t(13));
-        QCOMPARE(QByteArray(progress.phase), QByteArray("reachability"));
+        QCOMPARE(progress.phase, petri::AnalysisPhase::Reachability);
         seen->gate.open();
         QVERIFY(done.wait(20000));
         QCOMPARE(progressed.count(), 1); // nothing new, nothing repeated
@@ -215,7 +249,8 @@ private slots:
         QSignalSpy done(&job, &AnalysisJob::finished);
         const auto drawing = [&progressed] {
             for (const QList<QVariant>& signal : progressed)
-                if (QByteArray(signal.at(0).value<petri::AnalysisProgress>().phase) == "drawing")
+                if (signal.at(0).value<petri::AnalysisProgress>().phase ==
+                    petri::AnalysisPhase::Drawing)
                     return true;
             return false;
         };
@@ -263,17 +298,17 @@ private slots:
     // begun drops it, and the report, finished before, stays whole.
     void cancelWhileDrawingDropsTheDrawing_data()
     {
-        QTest::addColumn<QByteArray>("stopAt");
+        QTest::addColumn<bool>("stopWhileDrawing");
         QTest::addColumn<int>("drawing");
-        QTest::newRow("no cancel") << QByteArray() << int(petri::Drawing::Drawn);
-        QTest::newRow("cancel while drawing")
-            << QByteArray("drawing") << int(petri::Drawing::Cancelled);
+        QTest::newRow("no cancel") << false << int(petri::Drawing::Drawn);
+        QTest::newRow("cancel while drawing") << true << int(petri::Drawing::Cancelled);
     }
     void cancelWhileDrawingDropsTheDrawing()
     {
-        QFETCH(QByteArray, stopAt);
+        QFETCH(bool, stopWhileDrawing);
         QFETCH(int, drawing);
-        const StopAt control(stopAt.isEmpty() ? nullptr : stopAt.constData());
+        const StopAt control(stopWhileDrawing ? std::optional(petri::AnalysisPhase::Drawing)
+                                              : std::nullopt);
         const AnalysisOutcome outcome = AnalysisJob::analyse(mutexRequest(), control);
         QCOMPARE(int(outcome.drawing), drawing);
         QVERIFY(outcome.report.reachability.complete());
@@ -283,6 +318,84 @@ private slots:
         QCOMPARE(outcome.scheme != nullptr, drawn);
         QCOMPARE(outcome.graph.has_value(), drawn);
         QCOMPARE(outcome.text, petri::formatReportText(outcome.report));
+        QVERIFY(!outcome.structure); // not asked for
+        QVERIFY(outcome.structureText.empty());
+    }
+
+    // Asked for, the structure explains the exploration's two deadlocks: in
+    // each the siphon {P1}, the only minimal one, is empty, and so are all
+    // the empty places together.
+    void structureExplainsTheDeadlocks()
+    {
+        const StopAt control(std::nullopt);
+        const AnalysisOutcome outcome = AnalysisJob::analyse(choiceRequest(), control);
+        QVERIFY(outcome.structure);
+        const petri::StructureReport& s = *outcome.structure;
+        QVERIFY(!s.cancelled);
+        QCOMPARE(s.start, (std::vector<std::int32_t>{1, 0, 0}));
+        QVERIFY(s.factsGiven);
+        QCOMPARE(s.deadlockCount, std::uint64_t(2));
+        QCOMPARE(s.deadlocks.size(), std::size_t(2));
+        for (const petri::DeadlockExplanation& d : s.deadlocks) {
+            QCOMPARE(d.emptySiphons, (std::vector<std::int32_t>{0}));
+            std::vector<std::int32_t> empty;
+            for (std::size_t p = 0; p < d.marking.size(); ++p)
+                if (d.marking[p] == 0)
+                    empty.push_back(std::int32_t(p));
+            QCOMPARE(d.largestEmpty, empty);
+            QCOMPARE(empty.size(), std::size_t(2));
+        }
+        QCOMPARE(outcome.structureText, petri::formatStructureText(s));
+        QVERIFY(outcome.structureError.empty());
+        QCOMPARE(int(outcome.drawing), int(petri::Drawing::Drawn));
+    }
+
+    // A cancel while the structure is worked out keeps the report whole and
+    // the structure's first answers; the drawing after it is dropped.
+    void cancelDuringTheStructure_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<bool>("siphonsCancelled");
+        QTest::newRow("classes") << int(petri::AnalysisPhase::StructureClasses) << false;
+        QTest::newRow("siphons") << int(petri::AnalysisPhase::Siphons) << true;
+        QTest::newRow("linear programs") << int(petri::AnalysisPhase::LinearPrograms) << false;
+    }
+    void cancelDuringTheStructure()
+    {
+        QFETCH(int, stopAt);
+        QFETCH(bool, siphonsCancelled);
+        const StopAt control{petri::AnalysisPhase(stopAt)};
+        const AnalysisOutcome outcome = AnalysisJob::analyse(choiceRequest(), control);
+        QVERIFY(!outcome.report.cancelled());
+        QVERIFY(outcome.report.reachability.complete());
+        QVERIFY(outcome.structure);
+        QVERIFY(outcome.structure->cancelled);
+        QCOMPARE(outcome.structure->classes.size(), std::size_t(petri::NetClassCount));
+        QCOMPARE(outcome.structure->siphons.stop == petri::EnumerationStop::Cancelled,
+                 siphonsCancelled);
+        QVERIFY(!outcome.structure->factsGiven);
+        QCOMPARE(int(outcome.drawing), int(petri::Drawing::Cancelled));
+        // A cancel before the structure began leaves it out.
+        const StopAt stopped(petri::AnalysisPhase::Reachability);
+        stopped.report({});
+        const AnalysisOutcome none = AnalysisJob::analyse(choiceRequest(), stopped);
+        QVERIFY(none.report.cancelled());
+        QVERIFY(!none.structure);
+    }
+
+    // Out of memory in the structure: the report and drawing stay, the
+    // structure says why it is missing.
+    void structureOutOfMemoryKeepsTheReport()
+    {
+        const FailAt control(petri::AnalysisPhase::Siphons);
+        const AnalysisOutcome outcome = AnalysisJob::analyse(choiceRequest(), control);
+        QVERIFY(outcome.error.empty());
+        QCOMPARE(outcome.structureError, std::string("не хватило памяти"));
+        QVERIFY(!outcome.structure);
+        QVERIFY(outcome.structureText.empty());
+        QCOMPARE(outcome.text, petri::formatReportText(outcome.report));
+        QVERIFY(outcome.report.reachability.complete());
+        QCOMPARE(int(outcome.drawing), int(petri::Drawing::Drawn));
     }
 };
 

@@ -76,6 +76,28 @@ inline std::string producerConsumer(int size)
         {1, 0, 0, size, 1, 0});
 }
 
+// A ring of n places with k tokens in place 1, a transition that drops a
+// token from place 1, and one that would add a token to place 1 but waits
+// for place n+1, which stays empty. No sum of tokens is kept or only lost by
+// every firing, so only the coverability tree decides the ring's places: it
+// has a node for every way of spreading k tokens, C(n+k-1, k) of them.
+inline std::string leakyRing(int n, int k)
+{
+    const auto P = std::size_t(n + 1);
+    std::vector<std::vector<int>> in(std::size_t(n + 2), std::vector<int>(P, 0)), out = in;
+    for (int i = 0; i < n; ++i) {
+        in[std::size_t(i)][std::size_t(i)] = 1;
+        out[std::size_t(i)][std::size_t((i + 1) % n)] = 1;
+    }
+    in[std::size_t(n)][0] = 1;
+    in[std::size_t(n + 1)][std::size_t(n)] = 1;
+    out[std::size_t(n + 1)][std::size_t(n)] = 1;
+    out[std::size_t(n + 1)][0] = 1;
+    std::vector<int> marks(P, 0);
+    marks[0] = k;
+    return describe(n + 1, in, out, marks);
+}
+
 // Small nets with ordinary and inhibitor arcs and some negative marks.
 inline petri::NetDescription randomNet(testing_support::SplitMix& random, bool inhibitors = true,
                                        bool negativeMarks = true)

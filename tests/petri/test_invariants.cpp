@@ -534,7 +534,7 @@ TEST(InvariantLimits, CancelAndProgress)
     EXPECT_EQ(r.pProgress.constraintsDone, 1u);
     EXPECT_EQ(r.pProgress.constraints, 42u);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_STREQ(seen[1].phase, "invariants");
+    EXPECT_EQ(seen[1].phase, petri::AnalysisPhase::Invariants);
     EXPECT_EQ(seen[1].found, 2u); // P1 + P2, and P3
     EXPECT_GT(seen[1].bytes, 0u);
 

@@ -371,4 +371,47 @@ TEST(Limits, MemoryCancelAndProgress)
     EXPECT_LT(stopped.explored, 888030u);
 }
 
+// A cancel while the components are worked out leaves the graph complete but
+// the report cancelled, with or without the kept arcs.
+class CancelInComponents : public testing::TestWithParam<bool>
+{};
+
+TEST_P(CancelInComponents, IsReportedAsCancelled)
+{
+    const petri::NetDescription d = read(ring(8, 20)); // 888030 markings
+    std::atomic<bool> cancel{false};
+    std::vector<petri::AnalysisPhase> phases;
+    petri::AnalysisOptions options;
+    options.keepArcs = GetParam();
+    options.cancel = &cancel;
+    options.progress = [&](const petri::AnalysisProgress& p) {
+        if (phases.empty() || phases.back() != p.phase)
+            phases.push_back(p.phase);
+        if (p.phase == petri::AnalysisPhase::Components)
+            cancel = true;
+    };
+    const petri::NetReport report = petri::analyseNet(analysable(d), d.Marks, true, options);
+    EXPECT_EQ(phases, (std::vector<petri::AnalysisPhase>{petri::AnalysisPhase::Reachability,
+                                                         petri::AnalysisPhase::Components}));
+    const petri::ReachabilityReport& r = report.reachability;
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.markings, 888030u);
+    EXPECT_FALSE(r.componentsKnown);
+    EXPECT_EQ(r.componentsStop, StopReason::Cancelled);
+    EXPECT_TRUE(report.cancelled());
+
+    // Left alone, the same pass finishes and nothing reads as cancelled.
+    cancel = false;
+    options.progress = nullptr;
+    const petri::NetReport whole = petri::analyseNet(analysable(d), d.Marks, true, options);
+    EXPECT_TRUE(whole.reachability.componentsKnown);
+    EXPECT_EQ(whole.reachability.componentsStop, StopReason::Complete);
+    EXPECT_FALSE(whole.cancelled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Arcs, CancelInComponents, testing::Values(true, false),
+                         [](const auto& info) {
+                             return std::string(info.param ? "kept_arcs" : "fired_again");
+                         });
+
 } // namespace

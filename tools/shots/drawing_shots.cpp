@@ -1,10 +1,13 @@
-// Screenshots of the drawing windows at their default sizes, for the README
-// and for looking at what a reader sees: korvala-shots <folder> [prefix].
+// Screenshots of the drawing windows (and the tab "Структура") at their
+// default sizes, for the README and for looking at what a reader sees:
+// korvala-shots <folder> [prefix].
 // Each window is filled with a net or a graph that shows one thing a reader
 // may stumble on, then grabbed as a PNG.
 
 #include "app/TFormP.h"
 #include "graphs/TForm1.h"
+#include "petri/AnalysisWindow.h"
+#include "petri/StructureTab.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
@@ -13,6 +16,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -129,7 +133,8 @@ int main(int argc, char** argv)
     settle();
 
     // The sample after one sweep, then its plot after a few more.
-    build(*main, main->editor()->textBytes());
+    const QByteArray sample = main->editor()->textBytes();
+    build(*main, sample);
     action(main.get(), "mNetCycle")->trigger();
     QWidget* scheme = netScheme(*main);
     save(scheme, QStringLiteral("net-sample"));
@@ -165,6 +170,24 @@ int main(int argc, char** argv)
         save(w, QString::fromLatin1(name));
         w->close();
     }
+
+    // The tab "Структура" of the sample: its matrices, its classes, and a
+    // marking its P-invariant rules out.
+    build(*main, sample);
+    auto* structure = static_cast<petri::AnalysisWindow*>(analysis(*main, false));
+    structure->tabs()->setCurrentWidget(structure->structureTab());
+    QAbstractItemModel* typed = structure->structureTab()->markingEdit()->model();
+    const int marking[] = {0, 0, 1, 55, 0};
+    for (int p = 0; p < 5; ++p)
+        typed->setData(typed->index(0, p), marking[p], Qt::EditRole);
+    auto* text = structure->findChild<QPlainTextEdit*>("StructureText");
+    text->moveCursor(QTextCursor::End);
+    text->find(QStringLiteral("Классы сети"), QTextDocument::FindBackward);
+    QTextCursor at = text->textCursor();
+    at.clearSelection();
+    text->setTextCursor(at);
+    save(structure, QStringLiteral("structure"));
+    structure->close();
 
     graphs::TForm1 form;
     form.show();

@@ -320,6 +320,12 @@ StructureReport analyseStructure(const StructureNet& net, const std::vector<std:
                                  bool startIsInitial, const StructureOptions& options,
                                  const ExplorationFacts* facts = nullptr);
 
+// The structure beside an analysis report of the same net: from the report's
+// start, and explaining what its exploration found when one ran. The report
+// window and the command-line tool both ask here, so they print the same.
+StructureReport analyseStructure(const AnalysisNet& net, const NetReport& report,
+                                 const StructureOptions& options);
+
 // Russian text, UTF-8, lines ended by '\n'.
 std::string formatStructureText(const StructureReport& report);
 // One JSON object; field names in English, places and transitions from 1.

@@ -116,4 +116,14 @@ StructureReport analyseStructure(const StructureNet& net, const std::vector<std:
     return report;
 }
 
+StructureReport analyseStructure(const AnalysisNet& net, const NetReport& report,
+                                 const StructureOptions& options)
+{
+    if (!report.reachability.ran)
+        return analyseStructure(fromAnalysisNet(net), report.start, report.startIsInitial, options);
+    const ExplorationFacts facts = factsFromReachability(report.reachability);
+    return analyseStructure(fromAnalysisNet(net), report.start, report.startIsInitial, options,
+                            &facts);
+}
+
 } // namespace petri

@@ -1,0 +1,53 @@
+#include "petri/core/CompiledNet.h"
+
+#include <algorithm>
+
+namespace petri {
+
+CompiledNet::CompiledNet(const AnalysisNet& net)
+    : m_places(std::size_t(std::max(net.places, 0))), m_constant(m_places, 1)
+{
+    const int T = std::max(net.transitions, 0), P = int(m_places);
+    m_ranges.reserve(std::size_t(T) + 1);
+    for (int t = 0; t < T; ++t) {
+        m_ranges.push_back({std::uint32_t(m_inputs.size()), std::uint32_t(m_inhibitors.size()),
+                            std::uint32_t(m_changes.size())});
+        for (int p = 0; p < P; ++p) {
+            const std::int32_t b = net.inArc(t, p), c = net.outArc(t, p);
+            if (b > 0)
+                m_inputs.push_back({p, b});
+            else if (b == std::numeric_limits<std::int32_t>::min())
+                m_inhibitors.push_back({p, 1, 0}); // its threshold wraps: never open
+            else if (b < 0)
+                m_inhibitors.push_back({p, b, -b});
+            // Both parts are at most 2^31 - 1, so the difference fits.
+            const std::int32_t delta = (c > 0 ? c : 0) - (b > 0 ? b : 0);
+            if (delta != 0) {
+                m_changes.push_back({p, delta});
+                m_constant[std::size_t(p)] = 0;
+            }
+        }
+    }
+    m_ranges.push_back({std::uint32_t(m_inputs.size()), std::uint32_t(m_inhibitors.size()),
+                        std::uint32_t(m_changes.size())});
+    for (std::size_t t = 0; t < transitions(); ++t)
+        m_mostChanges = std::max(m_mostChanges, changes(t).size());
+}
+
+bool CompiledNet::isOpenWithOmega(std::size_t t, const std::int64_t* marking) const
+{
+    const Ranges& r = m_ranges[t];
+    const Ranges& end = m_ranges[t + 1];
+    for (std::uint32_t i = r.inputs; i < end.inputs; ++i)
+        if (marking[m_inputs[i].place] < m_inputs[i].weight)
+            return false;
+    for (std::uint32_t i = r.inhibitors; i < end.inhibitors; ++i) {
+        const Inhibitor& h = m_inhibitors[i];
+        const std::int64_t tokens = marking[h.place];
+        if (tokens < h.low || tokens >= h.high)
+            return false;
+    }
+    return true;
+}
+
+} // namespace petri

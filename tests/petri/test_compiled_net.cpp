@@ -1,0 +1,294 @@
+// The analyses' compiled firing rule against the panel's own model
+// (DmManager::IsOpen and RunPer): a table of worked cases at the edges of the
+// 32-bit counts, then random nets and markings; firing agrees wherever the
+// model's wrapping arithmetic stays exact and is refused everywhere else.
+
+#include "petri/core/CompiledNet.h"
+#include "petri/core/DmManager.h"
+#include "support/SplitMix.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+
+using Ints = std::vector<std::int32_t>;
+
+petri::NetDescription oneTransition(std::int32_t in, std::int32_t out)
+{
+    return {1, 1, {in}, {out}, {0}};
+}
+
+petri::AnalysisNet analysable(const petri::NetDescription& d)
+{
+    return petri::AnalysisNet::fromModel(petri::DmManager(d));
+}
+
+bool modelOpens(petri::DmManager& model, const Ints& marking, int t)
+{
+    for (std::size_t p = 0; p < marking.size(); ++p)
+        model.Poses[p].Tokens = marking[p];
+    return model.IsOpen(t);
+}
+
+struct OneArc
+{
+    const char* name;
+    std::int32_t in, out, tokens;
+    bool open;
+    std::optional<std::int32_t> after; // nothing: the firing leaves 32 bits
+};
+
+class Edges : public testing::TestWithParam<OneArc>
+{};
+
+// Worked by hand from the firing rule: an inhibitor entry b holds while
+// b <= tokens < -b; the lowest entry's threshold wraps and never holds.
+TEST_P(Edges, OpenAndFireAsWorkedByHand)
+{
+    const OneArc& c = GetParam();
+    const petri::NetDescription d = oneTransition(c.in, c.out);
+    const petri::CompiledNet net(analysable(d));
+    petri::DmManager model(d);
+    Ints marking{c.tokens};
+    EXPECT_EQ(net.isOpen(0, marking.data()), c.open);
+    EXPECT_EQ(modelOpens(model, marking, 0), c.open);
+
+    std::size_t place = 99;
+    const bool fired = net.fire(0, marking.data(), &place);
+    EXPECT_EQ(fired, c.after.has_value());
+    if (c.after) {
+        EXPECT_EQ(marking[0], *c.after);
+        model.RunPer(0);
+        EXPECT_EQ(model.Poses[0].Tokens, *c.after);
+    } else {
+        EXPECT_EQ(marking[0], c.tokens) << "a refused firing changes nothing";
+        EXPECT_EQ(place, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, Edges,
+    testing::Values(OneArc{"no_arc_always_open", 0, 0, Min, true, Min},
+                    OneArc{"weight_met", 3, 0, 3, true, 0},
+                    OneArc{"weight_missed", 3, 0, 2, false, -1},
+                    OneArc{"weight_top_met", Max, 1, Max, true, 1},
+                    OneArc{"weight_top_missed", Max, 0, Max - 1, false, -1},
+                    OneArc{"inhibitor_below_threshold", -2, 0, 1, true, 1},
+                    OneArc{"inhibitor_at_threshold", -2, 0, 2, false, 2},
+                    OneArc{"inhibitor_lowest_negative_held", -2, 0, -2, true, -2},
+                    OneArc{"inhibitor_below_lowest", -2, 0, -3, false, -3},
+                    OneArc{"inhibitor_widest_top_blocked", -Max, 1, Max, false, std::nullopt},
+                    OneArc{"inhibitor_widest_below_top", -Max, 1, Max - 1, true, Max},
+                    OneArc{"inhibitor_widest_lowest_blocked", -Max, 0, Min, false, Min},
+                    OneArc{"inhibitor_lowest_entry_at_zero", Min, 0, 0, false, 0},
+                    OneArc{"inhibitor_lowest_entry_at_lowest", Min, 0, Min, false, Min},
+                    OneArc{"inhibitor_lowest_entry_at_top", Min, 0, Max, false, Max},
+                    OneArc{"output_reaches_the_top", 0, 5, Max - 5, true, Max},
+                    OneArc{"output_passes_the_top", 0, 5, Max - 4, true, std::nullopt},
+                    OneArc{"closed_arc_passes_the_bottom", 1, 0, Min, false, std::nullopt},
+                    OneArc{"take_and_put_back", 1, 1, 7, true, 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The exact result of firing t: what RunPer computes before it wraps.
+std::vector<std::int64_t> exactFiring(const petri::NetDescription& d, const Ints& marking, int t)
+{
+    std::vector<std::int64_t> result(marking.begin(), marking.end());
+    for (int p = 0; p < d.PosCount; ++p) {
+        const std::int64_t b = d.InArcs[std::size_t(t * d.PosCount + p)];
+        const std::int64_t c = d.OutArcs[std::size_t(t * d.PosCount + p)];
+        result[std::size_t(p)] += (c > 0 ? c : 0) - (b > 0 ? b : 0);
+    }
+    return result;
+}
+
+bool inRange(std::int64_t v)
+{
+    return v >= Min && v <= Max;
+}
+
+std::int32_t entry(testing_support::SplitMix& random, bool input)
+{
+    switch (random.between(0, 9)) {
+    case 0:
+    case 1:
+    case 2:
+        return 0;
+    case 3:
+        return random.between(1, 3);
+    case 4:
+        return input ? random.between(-4, -1) : random.between(1, 3);
+    case 5:
+        return input ? Min : Max;
+    case 6:
+        return input ? random.between(-Max, -Max + 2) : random.between(Max - 2, Max);
+    case 7:
+        return random.between(Max - 2, Max);
+    default:
+        return random.between(1, 1000);
+    }
+}
+
+std::int32_t count(testing_support::SplitMix& random)
+{
+    switch (random.between(0, 7)) {
+    case 0:
+        return Min + random.between(0, 2);
+    case 1:
+        return Max - random.between(0, 2);
+    case 2:
+        return random.between(-4, -1);
+    case 3:
+        return random.between(Min, Max);
+    default:
+        return random.between(0, 5);
+    }
+}
+
+TEST(AgainstTheModel, RandomNetsAndMarkings)
+{
+    testing_support::SplitMix random(2020);
+    int opened = 0, refused = 0, fired = 0;
+    for (int round = 0; round < 3000; ++round) {
+        petri::NetDescription d;
+        d.PosCount = random.between(1, 5);
+        d.PerCount = random.between(1, 4);
+        for (int i = 0; i < d.PosCount * d.PerCount; ++i) {
+            d.InArcs.push_back(entry(random, true));
+            d.OutArcs.push_back(random.percent(50) ? 0 : entry(random, false));
+        }
+        d.Marks.assign(std::size_t(d.PosCount), 0);
+        const petri::CompiledNet net(analysable(d));
+        petri::DmManager model(d);
+        for (int k = 0; k < 4; ++k) {
+            Ints marking;
+            for (int p = 0; p < d.PosCount; ++p)
+                marking.push_back(count(random));
+            for (int t = 0; t < d.PerCount; ++t) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", transition " +
+                             std::to_string(t));
+                const bool open = modelOpens(model, marking, t);
+                ASSERT_EQ(net.isOpen(std::size_t(t), marking.data()), open);
+                opened += open;
+
+                const std::vector<std::int64_t> exact = exactFiring(d, marking, t);
+                Ints after = marking;
+                std::size_t place = 99;
+                if (net.fire(std::size_t(t), after.data(), &place)) {
+                    ++fired;
+                    model.RunPer(t);
+                    for (std::size_t p = 0; p < marking.size(); ++p)
+                        ASSERT_EQ(after[p], model.Poses[p].Tokens);
+                    Ints back = after;
+                    ASSERT_TRUE(net.fireBackwards(std::size_t(t), back.data()));
+                    ASSERT_EQ(back, marking);
+                } else {
+                    ++refused;
+                    ASSERT_EQ(after, marking) << "a refused firing changes nothing";
+                    ASSERT_LT(place, marking.size());
+                    EXPECT_FALSE(inRange(exact[place]));
+                    for (std::size_t p = 0; p < place; ++p)
+                        EXPECT_TRUE(inRange(exact[p])) << "not the first place out of range";
+                }
+                // Whatever fire says, it says for the exact counts.
+                bool all = true;
+                for (std::int64_t v : exact)
+                    all = all && inRange(v);
+                ASSERT_EQ(all, net.fire(std::size_t(t), Ints(marking).data()));
+            }
+        }
+    }
+    // Every branch seen often enough to mean something.
+    EXPECT_GT(opened, 1000);
+    EXPECT_GT(refused, 1000);
+    EXPECT_GT(fired, 10000);
+}
+
+// A place at omega behaves as one holding more tokens than any weight or
+// threshold: as one at 2^31 - 1 for the open test, and it stays omega.
+TEST(AgainstTheModel, OmegaIsMoreThanAnyCount)
+{
+    testing_support::SplitMix random(2021);
+    int omegaOpen = 0, omegaClosed = 0;
+    for (int round = 0; round < 2000; ++round) {
+        petri::NetDescription d;
+        d.PosCount = random.between(1, 4);
+        d.PerCount = random.between(1, 3);
+        for (int i = 0; i < d.PosCount * d.PerCount; ++i) {
+            d.InArcs.push_back(random.percent(15) ? random.between(-3, -1) : random.between(0, 3));
+            d.OutArcs.push_back(random.between(0, 2));
+        }
+        const petri::CompiledNet net(analysable(d));
+        std::vector<std::int64_t> covering(std::size_t(d.PosCount));
+        Ints stand(std::size_t(d.PosCount));
+        for (std::size_t p = 0; p < covering.size(); ++p) {
+            const bool omega = random.percent(30);
+            stand[p] = omega ? Max : random.between(0, 4);
+            covering[p] = omega ? petri::CompiledNet::Omega : stand[p];
+        }
+        for (std::size_t t = 0; t < net.transitions(); ++t) {
+            const bool open = net.isOpenWithOmega(t, covering.data());
+            ASSERT_EQ(open, net.isOpen(t, stand.data())) << "round " << round;
+            const bool anyOmega = std::find(covering.begin(), covering.end(),
+                                            petri::CompiledNet::Omega) != covering.end();
+            if (anyOmega)
+                (open ? omegaOpen : omegaClosed) += 1;
+            std::vector<std::int64_t> next = covering;
+            net.fireWithOmega(t, next.data());
+            // The finite places fire as they would with the omega ones empty.
+            Ints finite = stand;
+            for (std::size_t p = 0; p < finite.size(); ++p)
+                if (covering[p] == petri::CompiledNet::Omega)
+                    finite[p] = 0;
+            ASSERT_TRUE(net.fire(t, finite.data()));
+            for (std::size_t p = 0; p < next.size(); ++p)
+                EXPECT_EQ(next[p], covering[p] == petri::CompiledNet::Omega
+                                       ? petri::CompiledNet::Omega
+                                       : std::int64_t(finite[p]));
+        }
+    }
+    EXPECT_GT(omegaOpen, 200);
+    EXPECT_GT(omegaClosed, 200);
+    // Fired exact: past the top is a count the coverability tree judges
+    // after its acceleration, not a refusal.
+    std::vector<std::int64_t> nearTop{Max - 1};
+    const petri::CompiledNet adder(analysable(oneTransition(0, 2)));
+    adder.fireWithOmega(0, nearTop.data());
+    EXPECT_EQ(nearTop[0], std::int64_t(Max) + 1);
+    Ints refused{Max - 1};
+    EXPECT_FALSE(adder.fire(0, refused.data()));
+}
+
+// Only what a firing changes is listed; a place every transition leaves as
+// it was is constant, even with arcs on it.
+TEST(Lists, ChangesAndConstantPlaces)
+{
+    // t1 takes 1 from P1 and puts 1 back, and puts 2 in P2; t2 is blocked by
+    // P3 and puts 3 in P1.
+    const petri::NetDescription d{3, 2, {1, 0, 0, 0, 0, -1}, {1, 2, 0, 3, 0, 0}, {0, 0, 0}};
+    const petri::CompiledNet net(analysable(d));
+    ASSERT_EQ(net.transitions(), 2u);
+    ASSERT_EQ(net.places(), 3u);
+    const auto first = net.changes(0);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].place, 1);
+    EXPECT_EQ(first[0].delta, 2);
+    const auto second = net.changes(1);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].place, 0);
+    EXPECT_EQ(second[0].delta, 3);
+    EXPECT_FALSE(net.isConstant(0));
+    EXPECT_FALSE(net.isConstant(1));
+    EXPECT_TRUE(net.isConstant(2));
+    EXPECT_TRUE(net.hasInhibitors());
+    EXPECT_FALSE(petri::CompiledNet(analysable(oneTransition(2, 0))).hasInhibitors());
+}
+
+} // namespace
