@@ -208,7 +208,8 @@ void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     if (m_node.style.alert) {
         painter->setPen(QPen(warningColour(), 2.0, Qt::DashLine));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(shapeRect().adjusted(-5, -5, 5, 5), 3, 3);
+        // Beside the shape, clear of the label above it.
+        painter->drawRoundedRect(shapeRect().adjusted(-5, -1, 5, 1), 2, 2);
     }
     if (m_current) {
         painter->setPen(QPen(QColor(0x30, 0x60, 0xd0), 1.5, Qt::DashLine));

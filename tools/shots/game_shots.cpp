@@ -2,10 +2,12 @@
 // page: korvala-game-shots <folder> [prefix]. The history tab after a few
 // commands and a step back; a transition closed by two arcs, under the mouse,
 // beside a pair in conflict; the status line after a run that found no open
-// transition; the random run's dialog.
+// transition; the random run's dialog. The drawing with the warning arcs is
+// also written as the window's SVG export.
 
 #include "app/Descriptions.h"
 #include "app/TFormP.h"
+#include "layout/view/DrawingScene.h"
 #include "layout/view/SceneView.h"
 #include "petri/HistoryTab.h"
 #include "petri/NetPanel.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -94,6 +97,10 @@ int main(int argc, char** argv)
     QTest::mouseMove(view->viewport(),
                      view->widgetPos(scheme->scheme()->transitionNode(0)).toPoint());
     save(scheme, QStringLiteral("why-closed"));
+    // The same drawing as the window exports it, for pages that show no pictures.
+    QFile svg(QDir(folder).filePath(prefix + QStringLiteral("why-closed.svg")));
+    if (svg.open(QIODevice::WriteOnly))
+        svg.write(layout::svgBytes(view->drawing(), QStringLiteral("Схема сети")));
     QTest::mouseMove(view->viewport(), QPoint(2, 2));
 
     // The sample run to its end.
