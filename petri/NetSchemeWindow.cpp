@@ -50,6 +50,12 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     rebuild();
 }
 
+NetSchemeWindow::~NetSchemeWindow()
+{
+    // The game watches the view and redraws this window: it goes before both.
+    delete m_game;
+}
+
 layout::SceneView* NetSchemeWindow::view() const
 {
     return m_page->view();

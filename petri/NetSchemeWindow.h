@@ -47,6 +47,7 @@ class NetSchemeWindow : public layout::DrawingWindow
 
 public:
     NetSchemeWindow(NetPanel& panel, QWidget* parent);
+    ~NetSchemeWindow() override;
 
     layout::SceneView* view() const;
     MarkingPlot* plot() const { return m_plot; }
