@@ -44,7 +44,10 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     connect(&panel, &NetPanel::displayUpdated, this, &NetSchemeWindow::follow);
     connect(view(), &layout::SceneView::activated, this, &NetSchemeWindow::fireNode);
     connect(m_job, &layout::LayoutJob::finished, this, &NetSchemeWindow::placed);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_plot->historyChanged(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        m_plot->historyChanged();
+        redraw();
+    });
     connect(m_game, &SchemeGame::redrawWanted, this, &NetSchemeWindow::redraw);
     connect(m_historyTab, &HistoryTab::said, m_game, &SchemeGame::say);
     rebuild();
@@ -166,7 +169,8 @@ layout::Scene NetSchemeWindow::drawnScene() const
 
 void NetSchemeWindow::redraw()
 {
-    if (m_scheme && m_panel.net() && isVisible())
+    // Only while its tab is shown: a run goes faster with another tab in front.
+    if (m_scheme && m_panel.net() && view()->isVisible())
         view()->setDrawing(drawnScene(), false);
     m_game->followed(m_scheme.get());
 }

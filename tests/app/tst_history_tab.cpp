@@ -119,7 +119,10 @@ class HistoryTabTest : public testing_support::WindowTest<app::TFormP>
             s.marks << window->marksGrid()->cell(p, 1);
         for (QLabel* label : panel().countLabels())
             s.counts << label->text();
-        const layout::Scene& drawing = scheme->view()->drawing();
+        // The view is drawn while its tab is shown; behind another tab the
+        // drawing's data is kept, to be drawn when it comes to the front.
+        const layout::Scene& drawing =
+            scheme->view()->isVisible() ? scheme->view()->drawing() : scheme->scheme()->scene();
         for (int p = 0; p < panel().net()->PosCount; ++p) {
             const layout::SceneNode& node = drawing.nodes[std::size_t(p)];
             s.drawn << (node.text.empty() ? QString::number(node.dots)
@@ -255,9 +258,12 @@ private slots:
         }
         QVERIFY(!tab()->stepForwardAction()->isEnabled());
         QVERIFY(tab()->stepBackAction()->isEnabled());
-        // Shown again, the table is where the net is.
+        // Shown again, the table is where the net is; so is the drawing.
         scheme->tabs()->setCurrentWidget(tab());
         QCOMPARE(table()->currentIndex().row(), 6);
+        altKey(table(), Qt::Key_Left);
+        scheme->tabs()->setCurrentIndex(0);
+        QCOMPARE(shown(), seen[2].second);
     }
 
     void aChosenRowIsWhereTheNetGoes()
