@@ -128,9 +128,10 @@ QString HistoryTab::keptText() const
     const GameHistory& history = m_panel.history();
     if (!m_panel.net() || history.empty())
         return QStringLiteral("Сеть не создана: истории нет.");
-    return QStringLiteral("В истории %1, хранятся последние %2; сеть — на шаге %3.")
-        .arg(counted(history.size(), "строка", "строки", "строк"),
-             counted(history.limits().capacity, "шаг", "шага", "шагов"),
+    const std::int64_t kept = history.limits().capacity;
+    return QStringLiteral("В истории %1 (хранится не меньше %2 последних %3); сеть — на шаге %4.")
+        .arg(counted(history.size(), "строка", "строки", "строк"), number(kept),
+             QString::fromUtf8(platform::plural(std::uint64_t(kept), "шага", "шагов", "шагов")),
              number(history.position()));
 }
 

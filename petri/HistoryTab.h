@@ -35,7 +35,7 @@ public:
     HistoryModel* model() const { return m_model; }
     QAction* stepBackAction() const { return m_back; }
     QAction* stepForwardAction() const { return m_forward; }
-    // "В истории 58 строк, хранятся последние 1 000 000 шагов; сеть — на шаге 57."
+    // "В истории 58 строк (хранится не меньше 1 000 000 последних шагов); сеть — на шаге 57."
     QString keptText() const;
 
     // How often the table follows a run at full speed: its rows go by faster

@@ -190,8 +190,8 @@ private slots:
         QVERIFY(tab()->model()->index(8, 0).data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(!tab()->model()->index(7, 0).data(Qt::FontRole).value<QFont>().bold());
         QCOMPARE(plain(tab()->findChild<QLabel*>(QStringLiteral("HistoryKept"))->text()),
-                 QStringLiteral("В истории 9 строк, хранятся последние 1 000 000 шагов; "
-                                "сеть — на шаге 8."));
+                 QStringLiteral("В истории 9 строк (хранится не меньше 1 000 000 последних "
+                                "шагов); сеть — на шаге 8."));
 
         // The row of a firing names what it closed: transition 2 takes the
         // token transition 3 wanted.
