@@ -1,6 +1,7 @@
 #include "app/PnmlCommands.h"
 
 #include "app/TFormP.h"
+#include "petri/AnalysisWindow.h"
 #include "petri/NetPanel.h"
 #include "petri/NetSchemeWindow.h"
 #include "petri/core/Pnml.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 
 #include <optional>
@@ -40,11 +42,16 @@ public:
           m_importDialog(platform::FileDialog::Kind::Open,
                          {QString::fromUtf8(PnmlImportCaption), pnmlFilters(),
                           QStringLiteral("*.pnml"), QString(), QString(),
-                          QStringLiteral("ImportPnmlDialog")})
+                          QStringLiteral("ImportPnmlDialog")}),
+          m_analyseDialog(platform::FileDialog::Kind::Open,
+                          {QString::fromUtf8(PnmlAnalyseCaption), pnmlFilters(),
+                           QStringLiteral("*.pnml"), QString(), QString(),
+                           QStringLiteral("AnalysePnmlDialog")})
     {}
 
     void exportNet();
     void importNet();
+    void analyseFile();
 
 private:
     void warn(const std::string& text, const char* caption)
@@ -56,6 +63,7 @@ private:
     TFormP& m_window;
     platform::FileDialog m_exportDialog;
     platform::FileDialog m_importDialog;
+    platform::FileDialog m_analyseDialog;
 };
 
 namespace {
@@ -127,6 +135,62 @@ void PnmlCommands::importNet()
         QByteArray(read.description.data(), qsizetype(read.description.size())));
 }
 
+// The wait cursor while a large file is read, put back on every way out.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+void PnmlCommands::analyseFile()
+{
+    if (!m_analyseDialog.execute(&m_window))
+        return;
+    const QString fileName = m_analyseDialog.fileName();
+    petri::PnmlNetResult read;
+    {
+        const WaitCursor wait;
+        const platform::OpenedFile file = platform::openUserFile(fileName);
+        read = petri::readPnmlNet(file.file.get(), petri::PnmlAnalysisLimits);
+    }
+    if (!read.ok()) {
+        warn(read.error, PnmlAnalyseCaption);
+        return;
+    }
+    petri::AnalysedFile analysed;
+    analysed.fileName = fileName;
+    analysed.net = petri::analysisNetOf(std::move(read.net));
+    // The editor holds the net when "Импорт из PNML…" would take the file.
+    petri::PnmlReadResult description;
+    if (QFileInfo(fileName).size() <= qint64(petri::PnmlSizeLimit)) {
+        const QByteArray bytes = platform::readUserFile(fileName, petri::PnmlSizeLimit);
+        description =
+            petri::readPnml(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                            QFileInfo(fileName).fileName().toStdString());
+    }
+    if (description.ok() && !description.description.empty()) {
+        TFormP& window = m_window;
+        const QByteArray text(description.description.data(),
+                              qsizetype(description.description.size()));
+        analysed.goTo = [&window, text](const std::vector<std::int32_t>& marking) {
+            if (!window.replaceDescription(text))
+                return;
+            window.mNetCreateClick(nullptr);
+            if (window.netPanel().net() != nullptr)
+                window.netPanel().setCurrentMarking(marking);
+        };
+    }
+    auto* report = new petri::AnalysisWindow(m_window.netPanel(), std::move(analysed), &m_window);
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->show();
+    report->raise();
+    report->activateWindow();
+    report->start();
+}
+
 } // namespace
 
 void installPnmlCommands(TFormP& window)
@@ -140,6 +204,14 @@ void installPnmlCommands(TFormP& window)
     QAction* importAction = menu->addAction(QStringLiteral("Импорт из PNML…"));
     importAction->setObjectName(QStringLiteral("mImportPnml"));
     importAction->setToolTip(QStringLiteral("Прочитать сеть из файла PNML в описание"));
+
+    QAction* analyseAction = menu->addAction(QStringLiteral("Анализ файла PNML…"));
+    analyseAction->setObjectName(QStringLiteral("mAnalysePnml"));
+    analyseAction->setToolTip(
+        QStringLiteral("Свойства сети из файла PNML любого размера, не трогая редактор"));
+    QObject::connect(analyseAction, &QAction::triggered, commands, [commands] {
+        platform::Application::run([commands] { commands->analyseFile(); });
+    });
 
     QObject::connect(exportAction, &QAction::triggered, commands, [commands] {
         platform::Application::run([commands] { commands->exportNet(); });

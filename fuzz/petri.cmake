@@ -29,3 +29,14 @@ korvala_fuzzer(fuzz_trace
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_trace.cpp
     LIBS korvala_petri_core
     ARGS -max_len=2048 -rss_limit_mb=512)
+
+# The conditions of "Найти разметку" and korvala-batch query, and the
+# contest's property files.
+korvala_fuzzer(fuzz_query
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_query.cpp
+    LIBS korvala_query_core
+    ARGS -max_len=512 -rss_limit_mb=512 -dict=${CMAKE_CURRENT_LIST_DIR}/query.dict)
+korvala_fuzzer(fuzz_mcc_properties
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_mcc_properties.cpp
+    LIBS korvala_query_core
+    ARGS -max_len=4096 -rss_limit_mb=512 -dict=${CMAKE_CURRENT_LIST_DIR}/mcc.dict)

@@ -12,6 +12,7 @@
 
 #include "petri/core/NetAnalysis.h"
 #include "petri/core/ReportKind.h"
+#include "petri/core/query/Answers.h"
 #include "petri/core/structure/Structure.h"
 #include "petri/scheme/ReachabilityScheme.h"
 
@@ -64,7 +65,8 @@ struct AnalysisOutcome
     std::optional<StructureReport> structure;
     std::string structureText;
     std::string structureError; // not empty: the structure alone failed (out of memory)
-    std::string error;          // not empty: the run failed (out of memory) and says why
+    std::shared_ptr<const query::QueryReport> query; // "Найти разметку"
+    std::string error; // not empty: the run failed (out of memory) and says why
 };
 
 // What a run's work sees of its job: whether to stop (as the analyses and

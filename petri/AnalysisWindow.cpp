@@ -3,6 +3,7 @@
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
+#include "petri/FindMarkingTab.h"
 #include "petri/NetPanel.h"
 #include "petri/StructureTab.h"
 #include "petri/core/ReportKind.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,11 +36,6 @@
 namespace petri {
 
 namespace {
-
-QString markingText(const std::vector<std::int32_t>& marks)
-{
-    return QString::fromStdString(platform::markingText(marks));
-}
 
 QString counted(std::uint64_t n, const char* one, const char* few, const char* many)
 {
@@ -61,16 +58,63 @@ AnalysisWindow::AnalysisWindow(NetPanel& panel, Kind kind, QWidget* owner)
     resize(780, 560);
 }
 
+AnalysisWindow::AnalysisWindow(NetPanel& panel, AnalysedFile file, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_panel(panel), m_kind(Kind::Properties),
+      m_file(std::make_shared<const AnalysedFile>(std::move(file)))
+{
+    platform::announceAsWindow(this);
+    setObjectName("AnalysisFile");
+    setWindowTitle(
+        QStringLiteral("Свойства сети — %1").arg(QFileInfo(m_file->fileName).fileName()));
+    createControls();
+    // The file's own marking is the only start there is.
+    m_startChoice->clear();
+    m_startChoice->addItem(QStringLiteral("из файла"));
+    m_startChoice->setEnabled(false);
+    if (!m_file->goTo) {
+        const QString why = QStringLiteral("Описание не вмещает эту сеть: в редактор её не "
+                                           "перенести.");
+        m_goTo->setToolTip(why);
+        m_goToChosen->setToolTip(why);
+        m_findTab->findChild<QPushButton*>("GoToFoundMarking")->setToolTip(why);
+    }
+    connect(&m_job, &AnalysisJob::progressed, this, &AnalysisWindow::showProgress);
+    connect(&m_job, &AnalysisJob::finished, this, &AnalysisWindow::showOutcome);
+    resize(780, 560);
+}
+
+QString AnalysisWindow::markingText(const std::vector<std::int32_t>& marks) const
+{
+    if (!m_file)
+        return QString::fromStdString(platform::markingText(marks));
+    return QString::fromStdString(
+        petri::markingText(marks, m_file->net.placeNames, m_file->net.named));
+}
+
+void AnalysisWindow::goTo(const std::vector<std::int32_t>& marking)
+{
+    if (m_file) {
+        if (m_file->goTo)
+            m_file->goTo(marking);
+        return;
+    }
+    m_panel.setCurrentMarking(marking);
+}
+
 void AnalysisWindow::closeEvent(QCloseEvent* event)
 {
     cancel();
+    if (m_findTab)
+        m_findTab->cancel();
     QWidget::closeEvent(event);
 }
 
 void AnalysisWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (isWorking())
+        if (m_findTab && m_findTab->isWorking())
+            m_findTab->cancel();
+        else if (isWorking())
             cancel();
         else
             close();
@@ -129,6 +173,7 @@ void AnalysisWindow::createControls()
         platform::bindCommand(m_structure->goToButton(), &QPushButton::clicked, this,
                               &AnalysisWindow::GoToCheckedClick);
         m_graphPage = createGraphTab();
+        m_tabs->addTab(createFindTab(), QStringLiteral("Найти разметку"));
         layout->addWidget(m_tabs, 1);
     } else {
         layout->addWidget(m_text, 1);
@@ -187,6 +232,34 @@ QWidget* AnalysisWindow::createReportTab()
     platform::bindCommand(m_goTo, &QPushButton::clicked, this, &AnalysisWindow::GoToClick);
     connect(m_deadlocks, &QListWidget::currentRowChanged, this, &AnalysisWindow::updateGoTo);
     return page;
+}
+
+QWidget* AnalysisWindow::createFindTab()
+{
+    FindMarkingTab::Source source;
+    // The same net and start as the report's: the file's, or the panel's
+    // with the start chosen above.
+    source.request = [this]() -> std::optional<AnalysisRequest> {
+        AnalysisRequest request;
+        if (m_file) {
+            request.net = m_file->net;
+            request.start = m_file->net.marks;
+            return request;
+        }
+        const DmManager* net = m_panel.net();
+        if (!net)
+            return std::nullopt;
+        request.net = AnalysisNet::fromModel(*net);
+        if (m_startChoice->currentIndex() == 0)
+            request.start = m_panel.initialMarks();
+        else
+            request.start = request.net.marks;
+        return request;
+    };
+    source.canGoTo = [this] { return m_file ? bool(m_file->goTo) : m_panel.net() != nullptr; };
+    source.goTo = [this](const std::vector<std::int32_t>& marking) { goTo(marking); };
+    m_findTab = new FindMarkingTab(std::move(source), this);
+    return m_findTab;
 }
 
 QWidget* AnalysisWindow::createGraphTab()
@@ -248,23 +321,31 @@ void AnalysisWindow::CancelClick(QObject*)
 void AnalysisWindow::start()
 {
     const DmManager* net = m_panel.net();
-    if (!net) {
+    if (m_file) {
+        AnalysisRequest request;
+        request.net = m_file->net;
+        request.start = m_file->net.marks;
+        request.kind = ReportKind::Properties;
+        request.structure = true;
+        m_job.start(std::move(request));
+    } else if (!net) {
         cancel();
         m_status->setText(QStringLiteral("Сети нет: сначала создайте её из описания."));
         return;
+    } else {
+        AnalysisRequest request;
+        request.startIsInitial = m_startChoice->currentIndex() == 0;
+        if (request.startIsInitial)
+            request.start = m_panel.initialMarks();
+        else
+            for (const DmPos& pos : net->Poses)
+                request.start.push_back(pos.Tokens);
+        request.net = AnalysisNet::fromModel(*net);
+        request.kind = m_kind == Kind::Properties ? ReportKind::Properties : ReportKind::Invariants;
+        request.structure = m_kind == Kind::Properties;
+        // The run before, if any, is let go: its report would be of no use.
+        m_job.start(std::move(request));
     }
-    AnalysisRequest request;
-    request.startIsInitial = m_startChoice->currentIndex() == 0;
-    if (request.startIsInitial)
-        request.start = m_panel.initialMarks();
-    else
-        for (const DmPos& pos : net->Poses)
-            request.start.push_back(pos.Tokens);
-    request.net = AnalysisNet::fromModel(*net);
-    request.kind = m_kind == Kind::Properties ? ReportKind::Properties : ReportKind::Invariants;
-    request.structure = m_kind == Kind::Properties;
-    // The run before, if any, is let go: its report would be of no use.
-    m_job.start(std::move(request));
 
     m_sameNet = true;
     m_outcome.reset();
@@ -390,7 +471,8 @@ void AnalysisWindow::showGraph()
     m_graphView->setDrawing(drawn ? drawn->scene() : layout::Scene{}, true);
     const int tab = m_tabs->indexOf(m_graphPage);
     if (drawn && tab < 0)
-        m_tabs->addTab(m_graphPage, QStringLiteral("Граф достижимости"));
+        m_tabs->insertTab(m_tabs->indexOf(m_findTab), m_graphPage,
+                          QStringLiteral("Граф достижимости"));
     else if (!drawn && tab >= 0)
         m_tabs->removeTab(tab);
     const QString note = graphNote();
@@ -473,7 +555,7 @@ void AnalysisWindow::GoToChosenClick(QObject*)
     const ReachabilityGraph* drawn = graph();
     if (!drawn || !m_sameNet || m_chosen < 0 || std::size_t(m_chosen) >= drawn->markings.size())
         return;
-    m_panel.setCurrentMarking(drawn->markings[std::size_t(m_chosen)]);
+    goTo(drawn->markings[std::size_t(m_chosen)]);
 }
 
 void AnalysisWindow::followNet()
@@ -481,6 +563,8 @@ void AnalysisWindow::followNet()
     // Another net, or none: what is shown, or still being found, belongs to
     // the one analysed, and the window says so at once.
     m_sameNet = false;
+    if (m_findTab)
+        m_findTab->netChanged();
     if (isWorking()) {
         m_job.cancel();
         m_status->setText(
@@ -495,7 +579,8 @@ void AnalysisWindow::updateGoTo()
 {
     if (!m_goTo)
         return;
-    const bool usable = m_sameNet && !isWorking() && m_outcome && m_panel.net() != nullptr;
+    const bool usable = m_file ? m_file->goTo && !isWorking() && m_outcome
+                               : m_sameNet && !isWorking() && m_outcome && m_panel.net() != nullptr;
     m_goTo->setEnabled(usable && m_deadlocks->currentRow() >= 0);
     m_goToChosen->setEnabled(usable && graph() && m_chosen >= 0);
     m_structure->setGoToAllowed(usable);
@@ -509,7 +594,7 @@ void AnalysisWindow::GoToClick(QObject*)
     const auto& examples = m_outcome->report.reachability.deadlockExamples;
     if (row < 0 || std::size_t(row) >= examples.size())
         return;
-    m_panel.setCurrentMarking(examples[std::size_t(row)].marking);
+    goTo(examples[std::size_t(row)].marking);
 }
 
 void AnalysisWindow::GoToCheckedClick(QObject*)
@@ -518,7 +603,7 @@ void AnalysisWindow::GoToCheckedClick(QObject*)
         return;
     // Only a marking the state equation let through, as it was checked.
     if (const auto marking = m_structure->checkedMarking())
-        m_panel.setCurrentMarking(*marking);
+        goTo(*marking);
 }
 
 QString AnalysisWindow::reportText() const

@@ -18,6 +18,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCloseEvent;
@@ -37,8 +38,20 @@ class SceneView;
 
 namespace petri {
 
+class FindMarkingTab;
 class NetPanel;
 class StructureTab;
+
+// A model analysed from its file, beside the editor's net, which it leaves
+// alone.
+struct AnalysedFile
+{
+    AnalysisNet net;
+    QString fileName;
+    // Puts the file's net into the editor with the marking given; null when a
+    // description cannot hold the net.
+    std::function<void(const std::vector<std::int32_t>& marking)> goTo;
+};
 
 class AnalysisWindow : public QWidget
 {
@@ -52,6 +65,9 @@ public:
     };
 
     AnalysisWindow(NetPanel& panel, Kind kind, QWidget* owner);
+    // "Анализ файла PNML…": the properties of a model read from a file.
+    AnalysisWindow(NetPanel& panel, AnalysedFile file, QWidget* owner);
+    bool isFileWindow() const { return m_file != nullptr; }
 
     // Starts the analysis on the marking chosen in the window.
     void start();
@@ -67,6 +83,8 @@ public:
     const ReachabilityGraph* graph() const;
     QTabWidget* tabs() const { return m_tabs; }
     StructureTab* structureTab() const { return m_structure; }
+    // "Найти разметку"; null in the invariants' window.
+    FindMarkingTab* findTab() const { return m_findTab; }
     layout::SceneView* graphView() const { return m_graphView; }
     // A click on a marking's node, or Enter on it: offers to go there.
     void chooseMarking(int node);
@@ -94,6 +112,7 @@ private:
     void createControls();
     QWidget* createReportTab();
     QWidget* createGraphTab();
+    QWidget* createFindTab();
     void followNet();
     void showProgress(const AnalysisProgress& progress);
     void showOutcome(std::shared_ptr<const AnalysisOutcome> outcome);
@@ -102,9 +121,12 @@ private:
     void showStructure();
     QString graphNote() const;
     void updateGoTo();
+    void goTo(const std::vector<std::int32_t>& marking);
+    QString markingText(const std::vector<std::int32_t>& marks) const;
 
     NetPanel& m_panel;
     Kind m_kind;
+    std::shared_ptr<const AnalysedFile> m_file; // null: the editor's net
     QComboBox* m_startChoice = nullptr;
     QPushButton* m_run = nullptr;
     QPushButton* m_cancelButton = nullptr;
@@ -122,6 +144,7 @@ private:
     QListWidget* m_deadlocks = nullptr;
     QPushButton* m_goTo = nullptr;
     QPushButton* m_save = nullptr;
+    FindMarkingTab* m_findTab = nullptr;
 
     AnalysisJob m_job;
     bool m_sameNet = false; // the net analysed is still the panel's net

@@ -138,6 +138,20 @@ QByteArray readUserFile(const QString& fileName, std::size_t limit)
     return QByteArray(file.bytes.data(), qsizetype(file.bytes.size()));
 }
 
+OpenedFile openUserFile(const QString& fileName)
+{
+    OpenedFile file = openRegularFile(QFile::encodeName(fileName).toStdString());
+    switch (file.fault) {
+    case FileFault::CannotOpen:
+        throw Error("Cannot open file " + shownFileName(fileName));
+    case FileFault::NotRegular:
+        throw Error(notRegularText(shownFileName(fileName), file.kind));
+    case FileFault::None:
+        break;
+    }
+    return file;
+}
+
 void cannotCreate(const QString& fileName)
 {
     throw Error("Cannot create file " + shownFileName(fileName));

@@ -9,6 +9,8 @@
 // shows in the standard error box: "Cannot open file NAME" and
 // "Cannot create file NAME", the same words in every window.
 
+#include "platform/core/RegularFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -23,6 +25,10 @@ std::string shownFileName(const QString& fileName);
 // At most limit + 1 bytes of the file, so a caller can tell that it is larger
 // than limit.
 QByteArray readUserFile(const QString& fileName, std::size_t limit);
+
+// The file opened for reading as the caller goes, for files too large to hold
+// whole; the same errors.
+OpenedFile openUserFile(const QString& fileName);
 
 // Replaces the file's content with bytes, or leaves the old file untouched and
 // throws. A link is followed and kept. In a folder the user may not write but

@@ -11,6 +11,7 @@
 #include "petri/core/Pnml.h"
 #include "petri/core/ReportKind.h"
 #include "petri/core/WhyClosed.h"
+#include "petri/core/query/Answers.h"
 #include "petri/core/structure/Structure.h"
 #include "platform/core/Error.h"
 #include "platform/core/IntText.h"
@@ -69,49 +70,6 @@ public:
     void noOpenTransitions() override { noneOpen = true; }
     bool noneOpen = false;
 };
-
-// "--name N" or "--name=N" at args[k]: a whole decimal number from minimum
-// up; k moves past a separate value.
-struct CountOption
-{
-    bool given = false;   // args[k] is this option
-    bool missing = false; // with no value after it
-    std::string text;     // the value as written
-    std::optional<std::int32_t> value;
-};
-
-CountOption readCountOption(const std::vector<std::string>& args, std::size_t& k,
-                            const std::string& name, std::int32_t minimum)
-{
-    CountOption count;
-    if (args[k] == name) {
-        count.given = true;
-        count.missing = k + 1 == args.size();
-        if (count.missing)
-            return count;
-        count.text = args[++k];
-    } else if (args[k].rfind(name + "=", 0) == 0) {
-        count.given = true;
-        count.text = args[k].substr(name.size() + 1);
-    } else {
-        return count;
-    }
-    const std::optional<std::int32_t> n = platform::tryStrictInt(count.text);
-    if (n && *n >= minimum && count.text.find_first_not_of("0123456789") == std::string::npos)
-        count.value = n;
-    return count;
-}
-
-// The usage error of a count option that was not a count.
-int badCount(Io& io, const CountOption& count, const std::string& name, const std::string& what,
-             std::int32_t minimum)
-{
-    if (count.missing)
-        return usageError(io, "после " + name + " нужно " + what);
-    return usageError(io, what + " «" + shownName(count.text) + "» — не целое число от " +
-                              std::to_string(minimum) + " до " +
-                              std::to_string(std::numeric_limits<std::int32_t>::max()));
-}
 
 // "--help" or "-h" among a subcommand's arguments asks for its help.
 bool asksForHelp(const std::vector<std::string>& args)
@@ -342,6 +300,7 @@ struct AnalyseSettings
     bool json = false;
     bool invariantsOnly = false; // as "Инварианты…"; else as "Свойства сети…"
     bool structure = false;      // and the tab "Структура" after it
+    bool mcc = false;            // the contest's lines: state space and global properties
     std::uint64_t stateLimit = petri::AnalysisOptions().stateLimit;
 };
 
@@ -355,18 +314,26 @@ struct Analysed
 // both as JSON.
 std::optional<Analysed> analyseOne(const std::string& file, Io& io, const AnalyseSettings& settings)
 {
-    const LoadedDescription loaded = loadDescriptionFile(file);
+    const LoadedNet loaded = loadNetFile(file);
     if (!loaded.ok()) {
         report(io, file, loaded.error);
         return std::nullopt;
     }
-    const petri::DmManager model(loaded.net);
     petri::AnalysisOptions options = petri::reportOptions(
         settings.invariantsOnly ? petri::ReportKind::Invariants : petri::ReportKind::Properties);
     options.stateLimit = settings.stateLimit;
-    const petri::AnalysisNet net = petri::AnalysisNet::fromModel(model);
-    const petri::NetReport result = petri::analyseNet(net, loaded.net.Marks, true, options);
+    if (settings.mcc)
+        // The contest asks only what the reachability graph tells.
+        options.coverability = options.invariants = false;
+    const petri::AnalysisNet& net = loaded.net;
+    const petri::NetReport result = petri::analyseNet(net, net.marks, true, options);
     Analysed analysed;
+    if (settings.mcc) {
+        const petri::query::MccAnswers answers = petri::query::mccAnswers(result);
+        analysed.report =
+            petri::query::formatMccStateSpace(answers) + petri::query::formatMccGlobal(answers);
+        return analysed;
+    }
     analysed.report =
         settings.json ? petri::formatReportJson(result) : petri::formatReportText(result);
     if (settings.structure) {
@@ -394,6 +361,10 @@ int analyse(const std::vector<std::string>& args, Io& io)
             settings.structure = true;
             continue;
         }
+        if (args[k] == "--mcc") {
+            settings.mcc = true;
+            continue;
+        }
         const CountOption count = readCountOption(args, k, "--states", 1);
         if (count.given) {
             if (!count.value)
@@ -407,6 +378,11 @@ int analyse(const std::vector<std::string>& args, Io& io)
     }
     if (files.empty())
         return usageError(io, "analyse: не указан файл описания");
+    if (settings.mcc && (settings.json || settings.invariantsOnly || settings.structure))
+        return usageError(io, std::string("analyse: --mcc не сочетается с ") +
+                                  (settings.json             ? "--json"
+                                   : settings.invariantsOnly ? "--invariants"
+                                                             : "--structure"));
     if (!settings.json) {
         return forEachFile(files, io, [&settings](const std::string& file, Io& io) {
             const std::optional<Analysed> text = analyseOne(file, io, settings);
@@ -462,6 +438,24 @@ constexpr Option analyseOptions[] = {
                     "и C, классы сети, минимальные сифоны и ловушки, структурная "
                     "ограниченность, уравнение состояния и чем структура объясняет тупики и "
                     "мёртвые переходы"},
+    {"--mcc", "ответы в строках конкурса Model Checking Contest: «STATE_SPACE STATES n "
+              "TECHNIQUES EXPLICIT» (STATES, TRANSITIONS, MAX_TOKEN_IN_PLACE, "
+              "MAX_TOKEN_PER_MARKING) и «FORMULA ReachabilityDeadlock TRUE TECHNIQUES "
+              "EXPLICIT» (ReachabilityDeadlock, QuasiLiveness, Liveness, OneSafe, "
+              "StableMarking); ответа, который не найден, нет и в выводе"},
+    {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
+};
+constexpr Option queryOptions[] = {
+    {"УСЛОВИЕ", "например «P1 + P3 >= 2 and not fireable(4)»: суммы фишек в позициях (имя, id "
+                "или P<номер>), сравнения <, <=, =, !=, >=, >, fireable(переходы по номеру, "
+                "имени или id), deadlock, true, false, and, or, not и скобки; по-русски и, "
+                "или, не, открыт(…), тупик; имя с другими знаками — в кавычках \"…\""},
+    {"--properties ФАЙЛ.xml", "вопросы из файла свойств конкурса: "
+                              "ReachabilityCardinality.xml, ReachabilityFireability.xml "
+                              "(EF и AG) или UpperBounds.xml (наибольшая сумма фишек)"},
+    {"--mcc", "ответы в строках конкурса: «FORMULA ИМЯ TRUE|FALSE TECHNIQUES EXPLICIT», для "
+              "UpperBounds — число; условие из командной строки названо своим номером"},
+    {"--json", "ответы в JSON"},
     {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
 };
 
@@ -475,11 +469,17 @@ const Subcommand table[] = {
      "переводит описание сети в PNML или сеть PNML в описание и печатает результат в "
      "стандартный вывод",
      convert, convertOptions},
-    {"analyse", "ФАЙЛ... [--json] [--invariants] [--structure] [--states N]",
-     "строит сеть по каждому описанию и печатает то же, что окно «Свойства сети…» для "
-     "начальной разметки: число разметок, тупики, границы позиций, живость, инварианты, а "
-     "с --structure и вкладку «Структура»: классы сети, сифоны и ловушки, уравнение состояния",
+    {"analyse", "ФАЙЛ... [--json | --mcc] [--invariants] [--structure] [--states N]",
+     "строит сеть по каждому описанию или сети PNML (ФАЙЛ.pnml, ФАЙЛ.xml, до 64 МБ) и "
+     "печатает то же, что окно «Свойства сети…» для начальной разметки: число разметок, "
+     "тупики, границы позиций, живость, инварианты, а с --structure и вкладку «Структура»: "
+     "классы сети, сифоны и ловушки, уравнение состояния",
      analyse, analyseOptions},
+    {"query", "ФАЙЛ [УСЛОВИЕ...] [--properties ФАЙЛ.xml...] [--mcc | --json] [--states N]",
+     "ищет по сети из описания или файла PNML достижимую разметку, где выполняется каждое "
+     "условие, и печатает её с кратчайшей последовательностью срабатываний или что такой "
+     "нет ни в одной достижимой разметке; отвечает и на вопросы файлов свойств конкурса",
+     query, queryOptions},
     {"medians",
      "МАТРИЦА.csv...",
      "считает медианы графа и печатает те же строки, что окно «Графы» пишет в журнал",
@@ -497,6 +497,38 @@ const Subcommand table[] = {
 std::span<const Subcommand> subcommands()
 {
     return table;
+}
+
+CountOption readCountOption(const std::vector<std::string>& args, std::size_t& k,
+                            const std::string& name, std::int32_t minimum)
+{
+    CountOption count;
+    if (args[k] == name) {
+        count.given = true;
+        count.missing = k + 1 == args.size();
+        if (count.missing)
+            return count;
+        count.text = args[++k];
+    } else if (args[k].rfind(name + "=", 0) == 0) {
+        count.given = true;
+        count.text = args[k].substr(name.size() + 1);
+    } else {
+        return count;
+    }
+    const std::optional<std::int32_t> n = platform::tryStrictInt(count.text);
+    if (n && *n >= minimum && count.text.find_first_not_of("0123456789") == std::string::npos)
+        count.value = n;
+    return count;
+}
+
+int badCount(Io& io, const CountOption& count, const std::string& name, const std::string& what,
+             std::int32_t minimum)
+{
+    if (count.missing)
+        return usageError(io, "после " + name + " нужно " + what);
+    return usageError(io, what + " «" + shownName(count.text) + "» — не целое число от " +
+                              std::to_string(minimum) + " до " +
+                              std::to_string(std::numeric_limits<std::int32_t>::max()));
 }
 
 std::string shownName(std::string_view path)
@@ -583,6 +615,47 @@ LoadedDescription loadDescriptionBytes(std::string_view bytes)
         result.net = load.read.net;
         break;
     }
+    return result;
+}
+
+bool isPnmlFileName(std::string_view path)
+{
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
+        return false;
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return extension == "pnml" || extension == "xml";
+}
+
+LoadedNet loadNetFile(const std::string& path)
+{
+    LoadedNet result;
+    if (!isPnmlFileName(path)) {
+        const LoadedDescription loaded = loadDescriptionFile(path);
+        result.error = loaded.error;
+        if (loaded.ok())
+            result.net = petri::AnalysisNet::fromDescription(loaded.net);
+        return result;
+    }
+    const platform::OpenedFile file = platform::openRegularFile(path);
+    switch (file.fault) {
+    case platform::FileFault::CannotOpen:
+        result.error = "Cannot open file " + shownName(path);
+        return result;
+    case platform::FileFault::NotRegular:
+        result.error = platform::notRegularText(shownName(path), file.kind);
+        return result;
+    case platform::FileFault::None:
+        break;
+    }
+    petri::PnmlNetResult read = petri::readPnmlNet(file.file.get(), petri::PnmlAnalysisLimits);
+    if (!read.ok()) {
+        result.error = std::move(read.error);
+        return result;
+    }
+    result.net = petri::analysisNetOf(std::move(read.net));
     return result;
 }
 

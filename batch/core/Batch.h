@@ -7,9 +7,11 @@
 // file is reported on its own; a bad one does not stop the rest.
 
 #include "petri/core/DescriptionReader.h"
+#include "petri/core/NetAnalysis.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -84,6 +86,35 @@ struct LoadedDescription
 LoadedDescription loadDescriptionFile(const std::string& path);
 // The same for bytes already read from a file.
 LoadedDescription loadDescriptionBytes(std::string_view bytes);
+
+// A net for the analyses: a description file as above, or a PNML model of up
+// to 64 MB of any size (a file named *.pnml or *.xml), read as the parser goes.
+struct LoadedNet
+{
+    petri::AnalysisNet net;
+    std::string error; // UTF-8; empty on success
+    bool ok() const { return error.empty(); }
+};
+bool isPnmlFileName(std::string_view path);
+LoadedNet loadNetFile(const std::string& path);
+
+// "--name N" or "--name=N" at args[k]: a whole decimal number from minimum
+// up; k moves past a separate value.
+struct CountOption
+{
+    bool given = false;   // args[k] is this option
+    bool missing = false; // with no value after it
+    std::string text;     // the value as written
+    std::optional<std::int32_t> value;
+};
+CountOption readCountOption(const std::vector<std::string>& args, std::size_t& k,
+                            const std::string& name, std::int32_t minimum);
+// The usage error of a count option that was not a count.
+int badCount(Io& io, const CountOption& count, const std::string& name, const std::string& what,
+             std::int32_t minimum);
+
+// korvala-batch query (Query.cpp).
+int query(const std::vector<std::string>& args, Io& io);
 
 // Reports a usage error on err and gives WrongUsage.
 int usageError(Io& io, const std::string& message);

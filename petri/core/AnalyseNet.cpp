@@ -63,15 +63,15 @@ AnalysisNet withLeakPlaces(const AnalysisNet& net)
                T = std::size_t(std::max(net.transitions, 0));
     wide.places = std::int32_t(P + T);
     wide.transitions = std::int32_t(T);
-    wide.in.assign(T * (P + T), 0);
-    wide.out.assign(T * (P + T), 0);
+    wide.firstArc.reserve(T + 1);
+    wide.arcs.reserve(net.arcs.size() + T);
     for (std::size_t t = 0; t < T; ++t) {
-        for (std::size_t p = 0; p < P; ++p) {
-            wide.in[t * (P + T) + p] = net.inArc(int(t), int(p));
-            wide.out[t * (P + T) + p] = net.outArc(int(t), int(p));
-        }
-        wide.out[t * (P + T) + P + t] = 1;
+        wide.firstArc.push_back(std::uint32_t(wide.arcs.size()));
+        const std::span<const AnalysisNet::Arc> arcs = net.arcsOf(t);
+        wide.arcs.insert(wide.arcs.end(), arcs.begin(), arcs.end());
+        wide.arcs.push_back({std::int32_t(P + t), 0, 0, 1});
     }
+    wide.firstArc.push_back(std::uint32_t(wide.arcs.size()));
     return wide;
 }
 
@@ -124,6 +124,11 @@ NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& st
     report.start.assign(std::size_t(std::max(net.places, 0)), 0);
     std::copy_n(start.begin(), std::min(start.size(), report.start.size()), report.start.begin());
     report.startIsInitial = startIsInitial;
+    report.named = net.named;
+    if (net.named) {
+        report.placeNames = net.placeNames;
+        report.transitionNames = net.transitionNames;
+    }
     MemoryBudget budget(options.memoryLimit);
 
     // A cancel ends the analysis: the passes after it are not started. Each

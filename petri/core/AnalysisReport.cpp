@@ -24,21 +24,53 @@ std::string unsignedNumber(std::uint64_t v)
     return std::to_string(v);
 }
 
-std::string marking(const std::vector<std::int32_t>& marks)
+// What the report calls places and transitions: P1, P2, … and 1, 2, … (T1, …
+// in T-invariants) for a description's net, the file's names for a model.
+class Labels
 {
-    return platform::markingText(marks);
-}
+public:
+    explicit Labels(const NetReport& report) : m_report(report) {}
 
-std::string list(const std::vector<char>& flags, bool wanted, const char* prefix)
+    enum class Kind
+    {
+        Place,
+        Transition,
+        TransitionVariable, // in a T-invariant
+    };
+
+    std::string of(Kind kind, std::size_t i) const
+    {
+        const std::vector<std::string>& names =
+            kind == Kind::Place ? m_report.placeNames : m_report.transitionNames;
+        if (m_report.named && i < names.size())
+            return names[i];
+        const char* prefix = kind == Kind::Place ? "P" : kind == Kind::Transition ? "" : "T";
+        return prefix + number(std::int64_t(i) + 1);
+    }
+    std::string place(std::size_t p) const { return of(Kind::Place, p); }
+    std::string transition(std::size_t t) const { return of(Kind::Transition, t); }
+    std::string marking(const std::vector<std::int32_t>& marks) const
+    {
+        return markingText(marks, m_report.placeNames, m_report.named);
+    }
+    bool named() const { return m_report.named; }
+
+private:
+    const NetReport& m_report;
+};
+
+std::string list(const std::vector<char>& flags, bool wanted, const Labels& labels,
+                 Labels::Kind kind)
 {
     std::string s;
     for (std::size_t i = 0; i < flags.size(); ++i)
         if ((flags[i] != 0) == wanted)
-            s += (s.empty() ? "" : ", ") + std::string(prefix) + number(std::int64_t(i) + 1);
+            s += (s.empty() ? "" : ", ") + labels.of(kind, i);
     return s;
 }
 
-std::string weightedSum(const std::vector<std::int64_t>& weights, const char* prefix)
+std::string weightedSum(const std::vector<std::int64_t>& weights, const Labels& labels,
+                        Labels::Kind kind)
 {
     std::string s;
     for (std::size_t i = 0; i < weights.size(); ++i) {
@@ -48,7 +80,7 @@ std::string weightedSum(const std::vector<std::int64_t>& weights, const char* pr
             s += " + ";
         if (weights[i] != 1)
             s += number(weights[i]) + "·";
-        s += prefix + number(std::int64_t(i) + 1);
+        s += labels.of(kind, i);
     }
     return s;
 }
@@ -89,12 +121,13 @@ std::string grouped(std::uint64_t n)
     return s;
 }
 
-void writeFirings(const std::vector<std::int32_t>& firings, std::size_t longest, std::string& out)
+void writeFirings(const std::vector<std::int32_t>& firings, std::size_t longest,
+                  const Labels& labels, std::string& out)
 {
     constexpr std::size_t Kept = 5; // at each end of a shortened sequence
     const auto write = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k)
-            out += (k ? ", " : "") + number(firings[k]);
+            out += (k ? ", " : "") + labels.transition(std::size_t(firings[k] - 1));
     };
     const std::size_t count = firings.size();
     if (count <= std::max(longest, 2 * Kept)) {
@@ -112,6 +145,7 @@ void writeFirings(const std::vector<std::int32_t>& firings, std::size_t longest,
 void writeReachability(const NetReport& report, std::size_t longest, std::string& out)
 {
     const ReachabilityReport& r = report.reachability;
+    const Labels labels(report);
     out += "\nГраф достижимости\n";
     const bool complete = r.complete();
     switch (r.stop) {
@@ -126,11 +160,13 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
         out += "  Построение остановлено: " + memoryStop(r.memoryRefused, r.memoryLimit) + ".\n";
         break;
     case StopReason::TokenOverflow:
-        out += "  Построение остановлено: срабатывание перехода " + number(r.overflowTransition) +
-               " в разметке " + marking(r.overflowMarking) + " дало бы в позиции P" +
-               number(r.overflowPlace) + " больше 2147483647 фишек.\n";
+        out += "  Построение остановлено: срабатывание перехода " +
+               labels.transition(std::size_t(r.overflowTransition - 1)) + " в разметке " +
+               labels.marking(r.overflowMarking) + " дало бы в позиции " +
+               labels.place(std::size_t(r.overflowPlace - 1)) + " больше 2147483647 фишек.\n";
         break;
     case StopReason::Cancelled:
+    case StopReason::Found: // only a search for one marking ends so
         out += "  Построение прервано.\n";
         break;
     case StopReason::TimeLimit:
@@ -152,7 +188,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
     }
     for (std::size_t i = 0; i < r.deadlockExamples.size(); ++i) {
         const Deadlock& d = r.deadlockExamples[i];
-        out += "    " + number(std::int64_t(i) + 1) + ") " + marking(d.marking);
+        out += "    " + number(std::int64_t(i) + 1) + ") " + labels.marking(d.marking);
         if (!d.firingsKnown) {
             out += " — последовательность срабатываний не восстановлена: не хватило памяти\n";
             continue;
@@ -162,7 +198,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
             continue;
         }
         out += " — после срабатываний переходов ";
-        writeFirings(d.firings, longest, out);
+        writeFirings(d.firings, longest, labels, out);
         out += " (кратчайшая последовательность, " +
                counted(d.firings.size(), "срабатывание", "срабатывания", "срабатываний") + ")\n";
     }
@@ -172,7 +208,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
     std::string bounds;
     std::int64_t largest = 0;
     for (std::size_t p = 0; p < r.highest.size(); ++p) {
-        bounds += (p ? ", " : "") + std::string("P") + number(std::int64_t(p) + 1);
+        bounds += (p ? ", " : "") + labels.place(p);
         if (r.lowest[p] < 0)
             bounds += " от " + number(r.lowest[p]) + " до " + number(r.highest[p]);
         else
@@ -187,7 +223,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
         else
             out += "  Сеть ограничена: не больше " +
                    counted(std::uint64_t(largest), "фишки", "фишек", "фишек") + " в позиции.\n";
-        const std::string dead = list(r.enabledSomewhere, false, "");
+        const std::string dead = list(r.enabledSomewhere, false, labels, Labels::Kind::Transition);
         out += "  Мёртвые переходы (не открыты ни в одной разметке): " +
                (dead.empty() ? std::string("нет") : dead) + "\n";
     } else {
@@ -195,14 +231,15 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
             out +=
                 "  Наибольшие числа фишек в найденных разметках (нижние оценки границ): " + bounds +
                 "\n";
-        const std::string seen = list(r.enabledSomewhere, true, "");
+        const std::string seen = list(r.enabledSomewhere, true, labels, Labels::Kind::Transition);
         out += "  Переходы, открытые в найденных разметках (не мёртвые): " +
                (seen.empty() ? std::string("нет") : seen) + "\n";
         out += "  Ограниченность, мёртвые переходы, живость, обратимость и домашние разметки по "
                "графу достижимости не определены.\n";
     }
     if (complete && r.componentsKnown) {
-        const std::string live = list(r.live, true, ""), notLive = list(r.live, false, "");
+        const std::string live = list(r.live, true, labels, Labels::Kind::Transition),
+                          notLive = list(r.live, false, labels, Labels::Kind::Transition);
         if (report.transitions > 0) {
             out += "  Живые переходы (могут сработать снова из любой достижимой разметки): " +
                    (live.empty() ? std::string("нет") : live) + "\n";
@@ -216,7 +253,7 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
                    : "  Сеть не обратима: начальная разметка достижима не из всех разметок.\n";
         if (r.homeMarkings > 0)
             out += "  Домашних разметок (достижимых из любой): " + unsignedNumber(r.homeMarkings) +
-                   ", например " + marking(r.homeExample) + "\n";
+                   ", например " + labels.marking(r.homeExample) + "\n";
         else
             out += "  Домашних разметок нет.\n";
     } else if (complete) {
@@ -242,6 +279,7 @@ const char* undecided(StopReason stop)
     case StopReason::MemoryLimit:
         return "не определено (не хватило памяти)";
     case StopReason::Cancelled:
+    case StopReason::Found:
         return "не определено (прервано)";
     case StopReason::Complete:
         break;
@@ -250,30 +288,31 @@ const char* undecided(StopReason stop)
 }
 
 // "P1 ≤ 6, P3 ≤ 2": the places a P-invariant bounds.
-std::string invariantBounds(const CoverabilityReport& c)
+std::string invariantBounds(const CoverabilityReport& c, const Labels& labels)
 {
     std::string s;
     for (std::size_t p = 0; p < c.invariantBound.size(); ++p)
         if (c.invariantBound[p] >= 0)
-            s += (s.empty() ? "" : ", ") + std::string("P") + number(std::int64_t(p) + 1) + " ≤ " +
-                 number(c.invariantBound[p]);
+            s += (s.empty() ? "" : ", ") + labels.place(p) + " ≤ " + number(c.invariantBound[p]);
     return s;
 }
 
 // "2·P1 + P2 ≤ 7; P3 ≤ 2": the sums that never grow and gave a bound.
-std::string nonIncreasing(const CoverabilityReport& c)
+std::string nonIncreasing(const CoverabilityReport& c, const Labels& labels)
 {
     std::string s;
     for (const Invariant& y : c.nonIncreasing)
-        s += (s.empty() ? "" : "; ") + weightedSum(y.weights, "P") + " ≤ " + number(y.constant);
+        s += (s.empty() ? "" : "; ") + weightedSum(y.weights, labels, Labels::Kind::Place) + " ≤ " +
+             number(y.constant);
     return s;
 }
 
 void writeCoverability(const NetReport& report, std::string& out)
 {
     const CoverabilityReport& c = report.coverability;
+    const Labels labels(report);
     out += "\nГраф покрытия (Карп — Миллер)\n";
-    const std::string byInvariants = invariantBounds(c), sums = nonIncreasing(c);
+    const std::string byInvariants = invariantBounds(c, labels), sums = nonIncreasing(c, labels);
     const std::string source = sums.empty() ? "(оценки сверху по P-инвариантам)"
                                             : "(оценки сверху по P-инвариантам и этим суммам)";
     if (!sums.empty())
@@ -298,13 +337,12 @@ void writeCoverability(const NetReport& report, std::string& out)
         return;
     }
     out += "  Вершин: " + unsignedNumber(c.nodes) + "\n";
-    const std::string unbounded = list(c.unbounded, true, "P");
+    const std::string unbounded = list(c.unbounded, true, labels, Labels::Kind::Place);
     if (c.complete) {
         if (unbounded.empty()) {
             out += "  Все позиции ограничены: ";
             for (std::size_t p = 0; p < c.bounds.size(); ++p)
-                out += (p ? ", " : "") + std::string("P") + number(std::int64_t(p) + 1) + " ≤ " +
-                       number(c.bounds[p]);
+                out += (p ? ", " : "") + labels.place(p) + " ≤ " + number(c.bounds[p]);
             out += "\n";
         } else {
             out += "  Сеть не ограничена. Неограниченные позиции (ω): " + unbounded + "\n";
@@ -316,6 +354,7 @@ void writeCoverability(const NetReport& report, std::string& out)
         out += "  Построение остановлено: число фишек превысило бы 2147483647.\n";
         break;
     case StopReason::Cancelled:
+    case StopReason::Found:
         out += "  Построение прервано.\n";
         break;
     case StopReason::TimeLimit:
@@ -337,7 +376,7 @@ void writeCoverability(const NetReport& report, std::string& out)
     // A stopped tree proves only its omegas; the P-invariants bound what they weigh.
     out += "  Ограниченность позиций: ";
     for (std::size_t p = 0; p < c.unbounded.size(); ++p) {
-        out += (p ? ", " : "") + std::string("P") + number(std::int64_t(p) + 1);
+        out += (p ? ", " : "") + labels.place(p);
         if (c.unbounded[p])
             out += " — ω";
         else if (p < c.invariantBound.size() && c.invariantBound[p] >= 0)
@@ -372,8 +411,8 @@ std::string invariantTrouble(InvariantStatus status, const InvariantProgress& li
 
 // A stopped elimination says how far it got and lists what was already final.
 void writeStoppedInvariants(const std::vector<Invariant>& found, InvariantStatus status,
-                            const InvariantProgress& progress, const char* prefix,
-                            const char* constraint, std::string& out)
+                            const InvariantProgress& progress, const Labels& labels,
+                            Labels::Kind kind, const char* constraint, std::string& out)
 {
     out += invariantTrouble(status, progress);
     if (status != InvariantStatus::Overflow)
@@ -387,37 +426,42 @@ void writeStoppedInvariants(const std::vector<Invariant>& found, InvariantStatus
                ? "  Остальные минимальные инварианты:\n"
                : "  Уже найденные минимальные инварианты (список может быть неполным):\n";
     for (const Invariant& w : found)
-        out += "  " + weightedSum(w.weights, prefix) + "\n";
+        out += "  " + weightedSum(w.weights, labels, kind) + "\n";
 }
 
 void writeInvariants(const NetReport& report, std::string& out)
 {
     const InvariantsReport& inv = report.invariants;
+    const Labels labels(report);
     out += "\nP-инварианты (минимальные неотрицательные)\n";
     if (inv.pStatus != InvariantStatus::Found) {
-        writeStoppedInvariants(inv.p, inv.pStatus, inv.pProgress, "P", "переход", out);
+        writeStoppedInvariants(inv.p, inv.pStatus, inv.pProgress, labels, Labels::Kind::Place,
+                               "переход", out);
     } else if (inv.p.empty()) {
         out += "  P-инвариантов нет.\n";
     } else {
         for (const Invariant& y : inv.p) {
-            out += "  " + weightedSum(y.weights, "P");
+            out += "  " + weightedSum(y.weights, labels, Labels::Kind::Place);
             out += y.constantKnown ? " = " + number(y.constant) + " в каждой достижимой разметке\n"
                                    : " постоянна (сумма не помещается в 64 бита)\n";
         }
-        const std::string uncovered = list(inv.placeCovered, false, "P");
+        const std::string uncovered = list(inv.placeCovered, false, labels, Labels::Kind::Place);
         out += uncovered.empty() ? "  Сеть покрыта P-инвариантами, поэтому она ограничена.\n"
                                  : "  Не входят ни в один P-инвариант: " + uncovered + "\n";
     }
     out += "\nT-инварианты (минимальные неотрицательные)\n";
     if (inv.tStatus != InvariantStatus::Found) {
-        writeStoppedInvariants(inv.t, inv.tStatus, inv.tProgress, "T", "позицию", out);
+        writeStoppedInvariants(inv.t, inv.tStatus, inv.tProgress, labels,
+                               Labels::Kind::TransitionVariable, "позицию", out);
     } else if (inv.t.empty()) {
         out += "  T-инвариантов нет.\n";
     } else {
         for (const Invariant& x : inv.t)
-            out += "  " + weightedSum(x.weights, "T") + "\n";
-        out += "  (Tn — переход n; столько срабатываний каждого перехода возвращают сеть в ту же "
-               "разметку.)\n";
+            out += "  " + weightedSum(x.weights, labels, Labels::Kind::TransitionVariable) + "\n";
+        out += labels.named()
+                   ? "  (Столько срабатываний каждого перехода возвращают сеть в ту же разметку.)\n"
+                   : "  (Tn — переход n; столько срабатываний каждого перехода возвращают сеть в "
+                     "ту же разметку.)\n";
     }
 }
 
@@ -428,9 +472,11 @@ std::string formatReportText(const NetReport& report, std::size_t longestSequenc
     std::string out =
         "Сеть: " + counted(std::uint64_t(report.places), "позиция", "позиции", "позиций") + ", " +
         counted(std::uint64_t(report.transitions), "переход", "перехода", "переходов") + "\n";
-    out += std::string(report.startIsInitial ? "Начальная разметка (из описания): "
-                                             : "Начальная разметка (текущая разметка сети): ") +
-           marking(report.start) + "\n";
+    const Labels labels(report);
+    out += std::string(!report.startIsInitial ? "Начальная разметка (текущая разметка сети): "
+                       : report.named ? "Начальная разметка (из файла): "
+                                      : "Начальная разметка (из описания): ") +
+           labels.marking(report.start) + "\n";
     if (report.reachability.ran)
         writeReachability(report, longestSequence, out);
     if (report.coverability.ran)
@@ -440,9 +486,7 @@ std::string formatReportText(const NetReport& report, std::size_t longestSequenc
     return out;
 }
 
-namespace {
-
-const char* stopName(StopReason stop)
+const char* stopReasonName(StopReason stop)
 {
     switch (stop) {
     case StopReason::Complete:
@@ -457,9 +501,13 @@ const char* stopName(StopReason stop)
         return "cancelled";
     case StopReason::TimeLimit:
         return "time-limit";
+    case StopReason::Found:
+        return "found";
     }
     return "";
 }
+
+namespace {
 
 const char* statusName(InvariantStatus status)
 {
@@ -504,6 +552,31 @@ std::string boolean(bool b)
     return b ? "true" : "false";
 }
 
+// Names from a file: UTF-8 as libxml2 gives them, quotes and control
+// characters escaped.
+std::string strings(const std::vector<std::string>& values)
+{
+    std::string s = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        s += i ? ",\"" : "\"";
+        for (const char c : values[i]) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                s += '\\';
+                s += c;
+            } else if (byte < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(byte));
+                s += escape;
+            } else {
+                s += c;
+            }
+        }
+        s += '"';
+    }
+    return s + "]";
+}
+
 } // namespace
 
 std::string formatReportJson(const NetReport& report)
@@ -512,9 +585,12 @@ std::string formatReportJson(const NetReport& report)
                     ",\"transitions\":" + number(report.transitions) +
                     ",\"start\":" + array(report.start) +
                     ",\"startIsInitial\":" + boolean(report.startIsInitial);
+    if (report.named)
+        s += ",\"placeNames\":" + strings(report.placeNames) +
+             ",\"transitionNames\":" + strings(report.transitionNames);
     const ReachabilityReport& r = report.reachability;
     if (r.ran) {
-        s += ",\"reachability\":{\"stop\":\"" + std::string(stopName(r.stop)) + "\"";
+        s += ",\"reachability\":{\"stop\":\"" + std::string(stopReasonName(r.stop)) + "\"";
         s += ",\"complete\":" + boolean(r.complete());
         s += ",\"markings\":" + unsignedNumber(r.markings) +
              ",\"explored\":" + unsignedNumber(r.explored) + ",\"arcs\":" + unsignedNumber(r.arcs) +
@@ -532,7 +608,7 @@ std::string formatReportJson(const NetReport& report)
                  ",\"place\":" + number(r.overflowPlace) +
                  ",\"marking\":" + array(r.overflowMarking) + "}";
         if (r.complete())
-            s += ",\"componentsStop\":\"" + std::string(stopName(r.componentsStop)) + "\"";
+            s += ",\"componentsStop\":\"" + std::string(stopReasonName(r.componentsStop)) + "\"";
         s += ",\"componentsKnown\":" + boolean(r.componentsKnown);
         if (r.componentsKnown) {
             s += ",\"components\":" + unsignedNumber(r.components) +
@@ -551,7 +627,7 @@ std::string formatReportJson(const NetReport& report)
         s += ",\"coverability\":{\"inhibitors\":" + boolean(c.inhibitors) +
              ",\"byInvariants\":" + boolean(c.byInvariants);
         if (!c.inhibitors)
-            s += ",\"complete\":" + boolean(c.complete) + ",\"stop\":\"" + stopName(c.stop) +
+            s += ",\"complete\":" + boolean(c.complete) + ",\"stop\":\"" + stopReasonName(c.stop) +
                  "\",\"nodes\":" + unsignedNumber(c.nodes) +
                  ",\"unbounded\":" + flags(c.unbounded) + ",\"bounds\":" + array(c.bounds) +
                  ",\"memoryRefused\":" + boolean(c.memoryRefused);

@@ -7,21 +7,21 @@ namespace petri {
 CompiledNet::CompiledNet(const AnalysisNet& net)
     : m_places(std::size_t(std::max(net.places, 0))), m_constant(m_places, 1)
 {
-    const int T = std::max(net.transitions, 0), P = int(m_places);
+    const int T = std::max(net.transitions, 0);
     m_ranges.reserve(std::size_t(T) + 1);
     for (int t = 0; t < T; ++t) {
         m_ranges.push_back({std::uint32_t(m_inputs.size()), std::uint32_t(m_inhibitors.size()),
                             std::uint32_t(m_changes.size())});
-        for (int p = 0; p < P; ++p) {
-            const std::int32_t b = net.inArc(t, p), c = net.outArc(t, p);
+        for (const AnalysisNet::Arc& arc : net.arcsOf(std::size_t(t))) {
+            const std::int32_t p = arc.place, b = arc.in, h = arc.inhibitor, c = arc.out;
             if (b > 0)
                 m_inputs.push_back({p, b});
-            else if (b == std::numeric_limits<std::int32_t>::min())
+            if (h == std::numeric_limits<std::int32_t>::min())
                 m_inhibitors.push_back({p, 1, 0}); // its threshold wraps: never open
-            else if (b < 0)
-                m_inhibitors.push_back({p, b, -b});
+            else if (h < 0)
+                m_inhibitors.push_back({p, h, -h});
             // Both parts are at most 2^31 - 1, so the difference fits.
-            const std::int32_t delta = (c > 0 ? c : 0) - (b > 0 ? b : 0);
+            const std::int32_t delta = c - b;
             if (delta != 0) {
                 m_changes.push_back({p, delta});
                 m_constant[std::size_t(p)] = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Questions asked of a net without running it. Data flow: an AnalysisNet is a
-// copy of the model's matrices (the panel may go on running meanwhile),
-// compiled once into a CompiledNet, the one firing rule of the analyses;
+// copy of the model's arcs (the panel may go on running meanwhile) or a
+// model read from PNML, compiled once into a CompiledNet, the one firing rule
+// of the analyses;
 // exploreNet walks the reachability graph breadth first from a start marking
 // (reach/: the marking store, the search, the paths, the components pass),
 // coverNet builds the Karp-Miller tree, findInvariants solves y'C = 0 and
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@ enum class StopReason
     TokenOverflow, // a firing would pass 2^31 - 1 tokens in a place
     Cancelled,
     TimeLimit, // the settable time (the coverability tree)
+    Found,     // a search for some marking found it (answerQuestions)
 };
 
 enum class AnalysisPhase
@@ -84,13 +87,14 @@ struct ReachabilityReport
 {
     bool ran = false;
     StopReason stop = StopReason::Complete;
-    std::uint64_t markings = 0;                    // stored (a lower bound unless complete)
-    std::uint64_t explored = 0;                    // of which the successors are known
-    std::uint64_t arcs = 0;                        // firings from the explored markings
-    std::uint64_t deadlocks = 0;                   // among the explored markings
-    std::vector<Deadlock> deadlockExamples;        // the first ones, shortest sequences
-    std::vector<std::int32_t> lowest, highest;     // per place over the stored markings
-    std::vector<char> enabledSomewhere;            // per transition: open in a stored marking
+    std::uint64_t markings = 0;                // stored (a lower bound unless complete)
+    std::uint64_t explored = 0;                // of which the successors are known
+    std::uint64_t arcs = 0;                    // firings from the explored markings
+    std::uint64_t deadlocks = 0;               // among the explored markings
+    std::vector<Deadlock> deadlockExamples;    // the first ones, shortest sequences
+    std::vector<std::int32_t> lowest, highest; // per place over the stored markings
+    std::vector<char> enabledSomewhere;        // per transition: open in a stored marking
+    std::int64_t largestSum = 0; // the most tokens of one explored marking, all places together
     std::uint64_t stateLimit = 0, memoryLimit = 0; // the limits it ran under
     std::uint64_t bytesPerMarking = 0;             // the packed marking
     std::uint64_t peakBytes = 0;                   // the most it held at once
@@ -179,6 +183,9 @@ struct NetReport
     std::int32_t places = 0, transitions = 0;
     std::vector<std::int32_t> start;
     bool startIsInitial = true; // the description's marking, or the panel's current one
+    // A model's names, for the text; a description's net is P1, …, and 1, ….
+    bool named = false;
+    std::vector<std::string> placeNames, transitionNames;
     ReachabilityReport reachability;
     CoverabilityReport coverability;
     InvariantsReport invariants;
@@ -232,6 +239,8 @@ NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& st
 // "… 8 999 990 срабатываний …": a window need not hold megabytes of them.
 std::string formatReportText(const NetReport& report,
                              std::size_t longestSequence = std::size_t(-1));
+// The stop's name in JSON: "complete", "state-limit", …
+const char* stopReasonName(StopReason stop);
 // One JSON object; field names in English.
 std::string formatReportJson(const NetReport& report);
 

@@ -8,16 +8,21 @@
 // PIPE, GreatSPN and TINA read, since the P/T grammar has no inhibitor arc.
 //
 // Import: libxml2 parses the file with no network, no DTD and no entities,
-// and says nothing on stderr; every page is flattened, reference nodes are
-// followed to their place or transition, places and transitions are numbered
-// in document order (readPnmlNet), and the net is written as description text
-// that reads back to the same net (readPnml). Anything the description cannot
-// say is refused with a message saying what and how much.
+// and says nothing on stderr; each place, transition, reference and arc is
+// read as the parser closes it and then dropped, so memory follows the net
+// rather than the file. Every page is flattened, reference nodes are followed
+// to their place or transition, places and transitions are numbered in
+// document order (readPnmlNet), and for the editor the net is written as
+// description text that reads back to the same net (readPnml). Anything the
+// description cannot say is refused with a message saying what and how much.
 
 #include "petri/core/DescriptionReader.h"
+#include "petri/core/NetAnalysis.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +32,10 @@ namespace petri {
 inline constexpr const char* PnmlNamespace = "http://www.pnml.org/version-2009/grammar/pnml";
 inline constexpr const char* PtNetType = "http://www.pnml.org/version-2009/grammar/ptnet";
 
-// The largest PNML file read, in bytes.
+// The largest PNML file imported into the editor, in bytes.
 inline constexpr std::size_t PnmlSizeLimit = 4 * 1024 * 1024;
+// The largest PNML file analysed as it is (real models run to tens of MB).
+inline constexpr std::size_t PnmlAnalysisSizeLimit = 64 * 1024 * 1024;
 
 struct PnmlPoint
 {
@@ -80,6 +87,9 @@ struct PnmlLimits
 {
     std::size_t bytes = PnmlSizeLimit;
     std::int32_t nodes = CountLimit; // places, and transitions, each
+    // A description holds one input arc per pair of place and transition,
+    // ordinary or inhibitor; the analysis takes one of each.
+    bool oneInputPerPair = true;
 };
 
 struct PnmlNetResult
@@ -90,6 +100,17 @@ struct PnmlNetResult
 };
 
 PnmlNetResult readPnmlNet(std::string_view bytes, const PnmlLimits& limits = {});
+// The same from an open file, read as the parser goes.
+PnmlNetResult readPnmlNet(std::FILE* file, const PnmlLimits& limits);
+
+// For analysis: any number of places and transitions, files up to
+// PnmlAnalysisSizeLimit.
+inline constexpr PnmlLimits PnmlAnalysisLimits{PnmlAnalysisSizeLimit,
+                                               std::numeric_limits<std::int32_t>::max(), false};
+
+// The net for analysis: the places and transitions with their names (the id
+// where a node has none) and ids, arcs and initial marking as read.
+AnalysisNet analysisNetOf(PnmlNet net);
 
 struct PnmlReadResult
 {

@@ -35,6 +35,12 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;
@@ -75,6 +81,36 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit)
         filled += std::size_t(got);
     }
     result.bytes.resize(filled);
+    return result;
+}
+
+OpenedFile openRegularFile(const std::string& path)
+{
+    OpenedFile result;
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info
+    {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+        result.fault = FileFault::CannotOpen;
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.fault = FileFault::NotRegular;
+        result.kind = kindOf(info.st_mode);
+        return result;
+    }
+    // A regular file: reads block as usual from here on.
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        result.fault = FileFault::CannotOpen;
+        return result;
+    }
+    result.file.reset(::fdopen(file.get(), "rb"));
+    if (!result.file) {
+        result.fault = FileFault::CannotOpen;
+        return result;
+    }
+    file.release();
     return result;
 }
 

@@ -5,6 +5,8 @@
 // for a writer that never comes (and cannot be swapped in after the check).
 
 #include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -27,6 +29,22 @@ struct FileBytes
 // At most limit + 1 bytes, so a caller can tell that the file is larger than
 // limit. path is in the file system's own encoding.
 FileBytes readRegularFile(const std::string& path, std::size_t limit);
+
+struct FileClose
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct OpenedFile
+{
+    FileFault fault = FileFault::None;
+    std::unique_ptr<std::FILE, FileClose> file; // for reading, as the caller goes
+    std::string kind;                           // as for FileBytes
+    bool ok() const { return fault == FileFault::None; }
+};
+
+// The same checks without reading: for files too large to hold whole.
+OpenedFile openRegularFile(const std::string& path);
 
 // "Открываются только обычные файлы, а NAME — именованный канал (FIFO)".
 std::string notRegularText(const std::string& shownName, const std::string& kind);

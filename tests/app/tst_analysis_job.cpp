@@ -10,6 +10,7 @@
 
 #include "layout/Layout.h"
 #include "petri/AnalysisJob.h"
+#include "petri/core/DescriptionReader.h"
 #include "support/QtTestMain.h"
 
 #include <QSignalSpy>
@@ -92,10 +93,12 @@ Outcome outcomeOf(const QSignalSpy& spy, int i)
 petri::AnalysisRequest mutexRequest()
 {
     petri::AnalysisRequest request;
-    request.net.places = 5;
-    request.net.transitions = 4;
-    request.net.in = {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1};
-    request.net.out = {0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0};
+    request.net = petri::AnalysisNet::fromDescription(
+        {5,
+         4,
+         {1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1},
+         {0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0},
+         {1, 0, 1, 1, 0}});
     request.start = {1, 0, 1, 1, 0};
     return request;
 }
@@ -138,10 +141,8 @@ private:
 petri::AnalysisRequest choiceRequest()
 {
     petri::AnalysisRequest request;
-    request.net.places = 3;
-    request.net.transitions = 2;
-    request.net.in = {1, 0, 0, 1, 0, 0};
-    request.net.out = {0, 1, 0, 0, 0, 1};
+    request.net = petri::AnalysisNet::fromDescription(
+        {3, 2, {1, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 0, 1}, {1, 0, 0}});
     request.start = {1, 0, 0};
     request.structure = true;
     return request;

@@ -111,6 +111,22 @@ TEST_F(BatchFiles, EveryCommandRefusesANamedPipeAndGoesOn)
     }
 }
 
+// A model is opened to be read as the parser goes, not read whole: the same
+// checks first, for analyse and for query.
+TEST_F(BatchFiles, AModelThatIsAPipeIsRefusedAtOnce)
+{
+    const std::string fifo = (m_dir / "pipe.pnml").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string refusal =
+        fifo + ": Открываются только обычные файлы, а " + fifo + " — именованный канал (FIFO)\n";
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"analyse", fifo}, {"query", fifo, "deadlock"}}) {
+        const Outcome o = runUnblocked(args, fifo);
+        EXPECT_EQ(o.code, batch::BadInput) << args[0];
+        EXPECT_EQ(o.err, refusal) << args[0];
+    }
+}
+
 TEST_F(BatchFiles, DevicesAndFoldersAreNoFiles)
 {
     const Outcome device = batchRun({"run", "/dev/null"});

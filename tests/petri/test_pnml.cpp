@@ -900,4 +900,135 @@ TEST(PnmlDescription, ARefusalNamesTheShortestLength)
     EXPECT_GT(refused, 0);
 }
 
+// ---- Real models: large files, read from the file as the parser goes ----
+
+// A ring of n places with one token, n transitions passing it on with
+// random weights, some inhibitor arcs (one beside an ordinary arc), ids and
+// names, and a tool's block of padding that makes the file larger than the
+// import's 4 MB. The test's own lists are the oracle.
+struct Ring
+{
+    std::string xml;
+    std::vector<petri::PnmlArcs> arcs; // by transition, then place
+    std::vector<std::int32_t> marks;
+};
+
+Ring ring(int n, std::size_t padding)
+{
+    testing_support::SplitMix random(15909);
+    Ring r;
+    std::string objects;
+    for (int p = 0; p < n; ++p) {
+        r.marks.push_back(p == 0 ? random.between(1, 2147483647) : 0);
+        objects += "<place id=\"p" + std::to_string(p) + "\"><name><text>Позиция " +
+                   std::to_string(p) + "</text></name><initialMarking><text>" +
+                   std::to_string(r.marks.back()) + "</text></initialMarking></place>\n";
+    }
+    for (int t = 0; t < n; ++t) {
+        objects += "<transition id=\"t" + std::to_string(t) + "\"><name><text>move " +
+                   std::to_string(t) + "</text></name></transition>\n";
+        const int from = t, to = (t + 1) % n;
+        const std::int32_t in = random.between(1, 2147483647), out = random.between(1, 9);
+        petri::PnmlArcs arcs{t, from, in, 0, from == to ? out : 0};
+        objects += "<arc id=\"i" + std::to_string(t) + "\" source=\"p" + std::to_string(from) +
+                   "\" target=\"t" + std::to_string(t) + "\"><inscription><text>" +
+                   std::to_string(in) + "</text></inscription></arc>\n";
+        objects += "<arc id=\"o" + std::to_string(t) + "\" source=\"t" + std::to_string(t) +
+                   "\" target=\"p" + std::to_string(to) + "\"><inscription><text>" +
+                   std::to_string(out) + "</text></inscription></arc>\n";
+        std::vector<petri::PnmlArcs> of{arcs};
+        if (from != to)
+            of.push_back({t, to, 0, 0, out});
+        if (t % 7 == 3) {
+            // An inhibitor on the place it takes from, beside the ordinary arc.
+            of[0].inhibitor = random.between(1, 2147483647);
+            objects += "<arc id=\"h" + std::to_string(t) + "\" source=\"p" + std::to_string(from) +
+                       "\" target=\"t" + std::to_string(t) + "\"><inscription><text>" +
+                       std::to_string(of[0].inhibitor) +
+                       "</text></inscription><type value=\"inhibitor\"/></arc>\n";
+        }
+        std::sort(of.begin(), of.end(),
+                  [](const auto& a, const auto& b) { return a.place < b.place; });
+        r.arcs.insert(r.arcs.end(), of.begin(), of.end());
+    }
+    std::string pad = "<toolspecific tool=\"padding\" version=\"1\">";
+    while (pad.size() < padding)
+        pad += "<graphics><position x=\"1\" y=\"2\"/></graphics><!-- . -->\n";
+    pad += "</toolspecific>\n";
+    r.xml = std::string(pnmlHead) + "<net id=\"ring\" type=\"" + petri::PtNetType + "\">" + pad +
+            "<page id=\"g\">" + pad + objects + "</page></net></pnml>\n";
+    return r;
+}
+
+bool sameArcs(const std::vector<petri::PnmlArcs>& a, const std::vector<petri::PnmlArcs>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.transition == y.transition && x.place == y.place && x.in == y.in &&
+               x.inhibitor == y.inhibitor && x.out == y.out;
+    });
+}
+
+// The file through a FILE*, as the analysis reads it.
+petri::PnmlNetResult readThroughFile(const std::string& bytes, const petri::PnmlLimits& limits)
+{
+    FILE* file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    petri::PnmlNetResult read = petri::readPnmlNet(file, limits);
+    std::fclose(file);
+    return read;
+}
+
+TEST(PnmlAtScale, ALargeNetReadsWholeForAnalysisOnly)
+{
+    const Ring r = ring(3000, 2'500'000);
+    ASSERT_GT(r.xml.size(), petri::PnmlSizeLimit);
+    ASSERT_LT(r.xml.size(), petri::PnmlAnalysisSizeLimit);
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "memory");
+        const petri::PnmlNetResult read =
+            fromFile ? readThroughFile(r.xml, petri::PnmlAnalysisLimits)
+                     : petri::readPnmlNet(r.xml, petri::PnmlAnalysisLimits);
+        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_EQ(read.net.places.size(), 3000u);
+        ASSERT_EQ(read.net.transitions.size(), 3000u);
+        EXPECT_EQ(read.net.places[2999].id, "p2999");
+        EXPECT_EQ(read.net.places[2999].name, "Позиция 2999");
+        EXPECT_EQ(read.net.transitions[17].name, "move 17");
+        EXPECT_EQ(read.net.marks, r.marks);
+        EXPECT_TRUE(sameArcs(read.net.arcs, r.arcs));
+    }
+    // The import keeps its limits: 4 MB, and an ordinary arc beside an inhibitor is refused.
+    const std::string tooLarge = petri::readPnmlNet(r.xml).error;
+    EXPECT_NE(tooLarge.find("(4 МБ)"), std::string::npos) << tooLarge;
+    const Ring small = ring(40, 0);
+    const std::string mixed = petri::readPnmlNet(small.xml).error;
+    EXPECT_NE(mixed.find("одна из них ингибиторная"), std::string::npos) << mixed;
+    EXPECT_TRUE(petri::readPnmlNet(small.xml, petri::PnmlAnalysisLimits).ok());
+}
+
+TEST(PnmlAtScale, AFileSaysWhatTheSameBytesSay)
+{
+    std::vector<std::string> files;
+    for (const Refused& r : refusals())
+        files.push_back(r.xml);
+    for (const HandNet& hand : handNets())
+        files.push_back(hand.xml);
+    for (const std::string& xml : files) {
+        const petri::PnmlNetResult bytes = petri::readPnmlNet(xml);
+        const petri::PnmlNetResult file = readThroughFile(xml, {});
+        EXPECT_EQ(file.error, bytes.error) << xml.substr(0, 300);
+        EXPECT_EQ(file.net.marks, bytes.net.marks);
+        EXPECT_TRUE(sameArcs(file.net.arcs, bytes.net.arcs));
+    }
+    // Blanks over many reads of the parser are not yet an empty file.
+    const std::string late =
+        std::string(100000, ' ') + "\n<pnml xmlns=\"" + petri::PnmlNamespace + "\"/>";
+    EXPECT_NE(readThroughFile(late, {}).error.find("нет ни одной сети"), std::string::npos);
+    EXPECT_NE(petri::readPnmlNet(late).error.find("нет ни одной сети"), std::string::npos);
+    // A file larger than the limit is refused before it is read.
+    const std::string file = readThroughFile(std::string(5000, ' '), {1000, 10, true}).error;
+    EXPECT_NE(file.find("5000 байт, больше допустимых 1000"), std::string::npos) << file;
+}
+
 } // namespace

@@ -42,22 +42,6 @@ std::map<std::string, std::string> verdictsOf(const std::string& xml)
     return verdicts;
 }
 
-petri::AnalysisNet analysisNetOf(const petri::PnmlNet& net)
-{
-    petri::AnalysisNet a;
-    a.places = std::int32_t(net.places.size());
-    a.transitions = std::int32_t(net.transitions.size());
-    a.in.assign(std::size_t(a.places) * std::size_t(a.transitions), 0);
-    a.out = a.in;
-    for (const petri::PnmlArcs& arcs : net.arcs) {
-        const std::size_t at =
-            std::size_t(arcs.transition) * std::size_t(a.places) + std::size_t(arcs.place);
-        a.in[at] = arcs.inhibitor ? -arcs.inhibitor : arcs.in;
-        a.out[at] = arcs.out;
-    }
-    return a;
-}
-
 struct Model
 {
     const char* name;
@@ -98,7 +82,7 @@ TEST_P(MccClasses, AgreeWithTheContest)
     const auto verdicts = verdictsOf(readAll(folder + "/GenericPropertiesVerdict.xml"));
     ASSERT_FALSE(verdicts.empty());
 
-    const petri::AnalysisNet net = analysisNetOf(read.net);
+    const petri::AnalysisNet net = petri::analysisNetOf(read.net);
     petri::StructureOptions options;
     options.sets = false; // the classes only
     const petri::StructureReport report =

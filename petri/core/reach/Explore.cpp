@@ -38,6 +38,14 @@ public:
                 {explored, m_store.size(), m_budget.held(), AnalysisPhase::Reachability});
         return true;
     }
+    bool taken(std::uint64_t, const std::int32_t* marking)
+    {
+        std::int64_t sum = 0;
+        for (std::size_t p = 0, places = m_report.highest.size(); p < places; ++p)
+            sum += marking[p];
+        m_report.largestSum = std::max(m_report.largestSum, sum);
+        return true;
+    }
     void opened(std::size_t t) { m_report.enabledSomewhere[t] = 1; }
     // The bounds are those of the stored markings: a partial report speaks
     // only of markings it counts.
@@ -128,6 +136,9 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
     report.memoryLimit = options.memoryLimit;
     report.lowest = first;
     report.highest = first;
+    report.largestSum = 0;
+    for (const std::int32_t tokens : first)
+        report.largestSum += tokens;
     report.enabledSomewhere.assign(T, 0);
 
     MarkingStore store(compiled, first, options.stateLimit, budget);

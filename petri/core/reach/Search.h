@@ -6,6 +6,9 @@
 // (counts, bounds, kept arcs, deadlocks) is the visitor's. Its hooks:
 //
 //   bool proceed(std::uint64_t explored)          about every 64k markings; false cancels
+//   bool taken(std::uint64_t id, const std::int32_t* marking)  id is taken from the queue,
+//                                                  in breadth-first order; false ends the
+//                                                  search (StopReason::Found)
 //   void opened(std::size_t t)                    t is open in the marking examined
 //   void examine(std::uint64_t id, std::size_t arcs)   id's arcs are about to be stored
 //   void arc(std::uint64_t from, std::uint32_t to, std::size_t t)
@@ -14,8 +17,8 @@
 //                                                  these counts in these places
 //   void finish(std::uint64_t id, std::size_t arcs)    all of id's successors are stored
 //
-// opened may come more than once for one marking: a widened field makes the
-// search fire a group of markings again.
+// taken and opened may come more than once for one marking: a widened field
+// makes the search fire a group of markings again.
 
 #include "petri/core/CompiledNet.h"
 #include "petri/core/MemoryBudget.h"
@@ -163,6 +166,10 @@ void searchBreadthFirst(const CompiledNet& net, MarkingStore& store,
                 const std::size_t before = arcs;
                 copyRecord(record.data(), store.at(j), stride);
                 store.unpack(record.data(), marking.data());
+                if (!visitor.taken(j, marking.data())) {
+                    end.stop = StopReason::Found;
+                    return;
+                }
                 for (std::size_t t = 0; t < T; ++t) {
                     if (!net.isOpen(t, marking.data()))
                         continue;

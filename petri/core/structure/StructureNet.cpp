@@ -51,16 +51,17 @@ StructureNet fromAnalysisNet(const AnalysisNet& net)
     s.takers.resize(P);
     s.givers.resize(P);
     for (int t = 0; t < s.transitions; ++t)
-        for (int p = 0; p < s.places; ++p) {
+        for (const AnalysisNet::Arc& arc : net.arcsOf(std::size_t(t))) {
+            const int p = arc.place;
             // An entry b < 0 holds b <= tokens < -b; for the counts a net
             // reaches from a start of non-negative counts that is tokens < -b.
-            const std::int64_t b = net.inArc(t, p), c = net.outArc(t, p);
+            const std::int64_t b = arc.in, h = arc.inhibitor, c = arc.out;
             if (b > 0) {
                 s.pre[std::size_t(t)].push_back({p, b});
                 s.takers[std::size_t(p)].push_back(t);
-            } else if (b < 0) {
-                s.inhibitors[std::size_t(t)].push_back({p, -b});
             }
+            if (h < 0)
+                s.inhibitors[std::size_t(t)].push_back({p, -h});
             if (c > 0) {
                 s.post[std::size_t(t)].push_back({p, c});
                 s.givers[std::size_t(p)].push_back(t);
