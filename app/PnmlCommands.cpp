@@ -2,8 +2,8 @@
 
 #include "app/TFormP.h"
 #include "petri/AnalysisWindow.h"
+#include "petri/DrawingMemory.h"
 #include "petri/NetPanel.h"
-#include "petri/NetSchemeWindow.h"
 #include "petri/core/Pnml.h"
 #include "platform/Application.h"
 #include "platform/FileDialog.h"
@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <algorithm>
 #include <optional>
 
 namespace app {
@@ -69,27 +70,52 @@ private:
 namespace {
 
 // Where "Схема сети" has drawn the net, when it has: the file then opens in
-// another editor looking as it does here.
+// another editor looking as it does here. A drawing edited beyond the top
+// or the left edge is moved back, since other editors take no negative places.
 std::optional<petri::PnmlPositions> drawnPositions(const QWidget& mainWindow,
                                                    const petri::DmManager& net)
 {
-    const auto* window = mainWindow.findChild<petri::NetSchemeWindow*>();
-    const petri::NetScheme* scheme = window ? window->scheme() : nullptr;
-    if (scheme == nullptr)
+    const petri::DrawingMemory* memory = petri::DrawingMemory::of(&mainWindow);
+    if (!memory || !memory->geometry())
         return std::nullopt;
-    const auto& nodes = scheme->scene().nodes;
-    if (nodes.size() != std::size_t(net.PosCount) + std::size_t(net.PerCount))
+    const petri::NetGeometry& drawn = *memory->geometry();
+    if (drawn.places != net.PosCount || drawn.transitions != net.PerCount ||
+        drawn.nodes.size() != std::size_t(net.PosCount) + std::size_t(net.PerCount))
         return std::nullopt; // a drawing of another net
-    petri::PnmlPositions positions;
-    for (int p = 0; p < net.PosCount; ++p) {
-        const auto& centre = nodes[std::size_t(scheme->placeNode(p))].centre;
-        positions.places.push_back({centre.x, centre.y});
+    double left = 0, top = 0;
+    for (std::size_t i = 0; i < drawn.nodes.size(); ++i) {
+        const bool place = i < std::size_t(net.PosCount);
+        const double halfWidth =
+            (place ? petri::NetScheme::PlaceSize : petri::NetScheme::BarWidth) / 2;
+        const double halfHeight =
+            (place ? petri::NetScheme::PlaceSize : petri::NetScheme::BarHeight) / 2;
+        left = std::min(left, drawn.nodes[i].centre.x - halfWidth);
+        top = std::min(top, drawn.nodes[i].centre.y - halfHeight);
     }
-    for (int t = 0; t < net.PerCount; ++t) {
-        const auto& centre = nodes[std::size_t(scheme->transitionNode(t))].centre;
-        positions.transitions.push_back({centre.x, centre.y});
+    petri::PnmlPositions positions;
+    for (std::size_t i = 0; i < drawn.nodes.size(); ++i) {
+        const petri::PnmlPoint at{drawn.nodes[i].centre.x - left, drawn.nodes[i].centre.y - top};
+        (i < std::size_t(net.PosCount) ? positions.places : positions.transitions).push_back(at);
     }
     return positions;
+}
+
+// The places a file gives for every node, as a drawing the next build of its
+// net starts from; none when it leaves out any node's.
+std::optional<petri::NetGeometry> filePositions(const petri::PnmlReadResult& read)
+{
+    petri::NetGeometry geometry;
+    geometry.places = read.net.PosCount;
+    geometry.transitions = read.net.PerCount;
+    for (const auto* list : {&read.placeAt, &read.transitionAt})
+        for (const std::optional<petri::PnmlPoint>& at : *list) {
+            if (!at)
+                return std::nullopt;
+            geometry.nodes.push_back({{at->x, at->y}, std::nullopt});
+        }
+    if (geometry.nodes.empty())
+        return std::nullopt;
+    return geometry;
 }
 
 } // namespace
@@ -131,8 +157,13 @@ void PnmlCommands::importNet()
         warn(read.error, PnmlImportCaption);
         return;
     }
-    m_window.replaceDescription(
-        QByteArray(read.description.data(), qsizetype(read.description.size())));
+    if (!m_window.replaceDescription(
+            QByteArray(read.description.data(), qsizetype(read.description.size()))))
+        return;
+    // After the text, which forgets the drawing before: the file's own places.
+    if (petri::DrawingMemory* memory = petri::DrawingMemory::of(&m_window))
+        if (std::optional<petri::NetGeometry> drawn = filePositions(read))
+            memory->keep(std::move(*drawn));
 }
 
 // The wait cursor while a large file is read, put back on every way out.

@@ -4,6 +4,7 @@
 #include "graphs/core/Kruskal.h"
 #include "graphs/core/MatrixReading.h"
 #include "graphs/core/Medians.h"
+#include "layout/view/LayoutJob.h"
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -44,7 +46,8 @@ void readCells(TForm1& form, TDimmGraph& graph, CellReading reading)
 
 } // namespace
 
-GraphSchemeWindow::GraphSchemeWindow(TForm1& form) : layout::DrawingWindow(&form), m_form(form)
+GraphSchemeWindow::GraphSchemeWindow(TForm1& form)
+    : layout::DrawingWindow(&form), m_form(form), m_job(new layout::LayoutJob(this))
 {
     setObjectName(QStringLiteral("GraphScheme"));
     setWindowTitle(QStringLiteral("Схема графа"));
@@ -53,9 +56,17 @@ GraphSchemeWindow::GraphSchemeWindow(TForm1& form) : layout::DrawingWindow(&form
                                        this);
     view()->setObjectName(QStringLiteral("GraphSchemeView"));
     view()->setAccessibleName(QStringLiteral("Схема графа"));
+    m_waiting = new QLabel(QStringLiteral("Graphviz занят другим рисунком: граф пока стоит "
+                                          "рядами и будет разложен, как только он освободится."),
+                           this);
+    m_waiting->setObjectName(QStringLiteral("GraphSchemeWaiting"));
+    m_waiting->setWordWrap(true);
+    m_waiting->hide();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
     column->addWidget(m_page, 1);
+    column->addWidget(m_waiting);
+    connect(m_job, &layout::LayoutJob::finished, this, &GraphSchemeWindow::placed);
 
     m_check = new QTimer(this);
     m_check->setInterval(CheckMs);
@@ -109,7 +120,30 @@ void GraphSchemeWindow::followMatrix()
         if (m_scheme->input().coeffs == input.coeffs)
             return;
     }
-    m_scheme = std::make_unique<GraphScheme>(input);
+    m_job->stop();
+    m_scheme = std::make_unique<GraphScheme>(input, GraphScheme::Unplaced{});
+    const layout::Result now =
+        layout::computeLayout(m_scheme->graph(), "neato", layout::withoutWaiting());
+    if (now.cancelled)
+        m_job->start(m_scheme->graph(), "neato");
+    else
+        m_scheme->place(now);
+    m_waiting->setVisible(m_job->isRunning());
+    view()->setDrawing(m_scheme->scene(), true);
+}
+
+bool GraphSchemeWindow::isWaitingForLayout() const
+{
+    return m_job->isRunning();
+}
+
+void GraphSchemeWindow::placed(const layout::Result& result)
+{
+    m_waiting->hide();
+    if (!m_scheme)
+        return;
+    // The results shown meanwhile stay: placing moves the vertices only.
+    m_scheme->place(result);
     view()->setDrawing(m_scheme->scene(), true);
 }
 

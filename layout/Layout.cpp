@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace layout {
 
@@ -81,6 +81,7 @@ void set(void* object, const char* name, const std::string& value)
 
 // Rows of unlinked nodes under the laid-out part, about as wide as it or,
 // alone, about square.
+// Nodes already placed (linked, or pinned) are passed over.
 void placeUnlinked(const Graph& graph, const std::vector<char>& linked, Result& result)
 {
     double cellWidth = 0, cellHeight = 0;
@@ -192,15 +193,36 @@ Point routeMiddle(const EdgeRoute& route)
 void separateTwins(const Graph& graph, Result& result)
 {
     constexpr double Apart = 9;
-    std::map<std::pair<int, int>, std::vector<std::size_t>> pairs;
+    // Edges by their unordered pair of ends, sorted so that each pair's
+    // edges stand together, in edge order.
+    struct Twin
+    {
+        int low, high;
+        std::size_t edge;
+        bool operator<(const Twin& o) const
+        {
+            return std::tie(low, high, edge) < std::tie(o.low, o.high, o.edge);
+        }
+    };
+    std::vector<Twin> twins;
     for (std::size_t k = 0; k < graph.edges.size(); ++k) {
         const Edge& e = graph.edges[k];
         if (e.from != e.to && result.edges[k].points.size() >= 4)
-            pairs[{std::min(e.from, e.to), std::max(e.from, e.to)}].push_back(k);
+            twins.push_back({std::min(e.from, e.to), std::max(e.from, e.to), k});
     }
-    for (const auto& [ends, group] : pairs) {
-        if (group.size() < 2)
+    std::sort(twins.begin(), twins.end());
+    std::vector<std::size_t> group;
+    for (std::size_t first = 0, last; first < twins.size(); first = last) {
+        for (last = first + 1; last < twins.size() && twins[last].low == twins[first].low &&
+                               twins[last].high == twins[first].high;
+             ++last) {
+        }
+        if (last - first < 2)
             continue;
+        group.clear();
+        for (std::size_t k = first; k < last; ++k)
+            group.push_back(twins[k].edge);
+        const std::pair<int, int> ends{twins[first].low, twins[first].high};
         double closest = 1e300;
         for (std::size_t i = 0; i < group.size(); ++i)
             for (std::size_t j = i + 1; j < group.size(); ++j) {
@@ -464,7 +486,28 @@ Result runGraphviz(GVC_t* gvc, const Graph& graph, const std::string& engine)
                             at.y - graph.pinned[std::size_t(i)]->y};
             break;
         }
-    placeUnlinked(graph, linked, result);
+    // A pinned node without edges keeps its place too, beside the others.
+    std::vector<char> placed = linked;
+    bool pinnedLinked = false;
+    for (int i = 0; pins && i < count; ++i)
+        pinnedLinked =
+            pinnedLinked || (nodes[std::size_t(i)] && std::size_t(i) < graph.pinned.size() &&
+                             graph.pinned[std::size_t(i)]);
+    if (pins && !pinnedLinked)
+        result.shift = {0, 0};
+    for (int i = 0; pins && i < count; ++i) {
+        if (linked[std::size_t(i)] || std::size_t(i) >= graph.pinned.size() ||
+            !graph.pinned[std::size_t(i)])
+            continue;
+        const Node& node = graph.nodes[std::size_t(i)];
+        const Point at = *graph.pinned[std::size_t(i)];
+        NodePlace& place = result.nodes[std::size_t(i)];
+        place = {{at.x + result.shift.x, at.y + result.shift.y}, node.width, node.height};
+        result.width = std::max(result.width, place.centre.x + node.width / 2);
+        result.height = std::max(result.height, place.centre.y + node.height / 2);
+        placed[std::size_t(i)] = 1;
+    }
+    placeUnlinked(graph, placed, result);
     result.edges.reserve(edges.size());
     for (std::size_t k = 0; k < edges.size(); ++k) {
         Agedge_t* e = edges[k];
@@ -523,6 +566,55 @@ void straightRoute(const Graph& graph, std::size_t k, Result& result)
         route.hasLabel = true;
         route.label = {(a.x + b.x) / 2 - dy / length * 7, (a.y + b.y) / 2 + dx / length * 7};
     }
+}
+
+// A loop above its node, for a drawing that Graphviz did not route.
+void loopRoute(const Graph& graph, std::size_t k, Result& result)
+{
+    const Edge& edge = graph.edges[k];
+    const NodePlace& node = result.nodes[std::size_t(edge.from)];
+    const double x = node.centre.x, top = node.centre.y - node.height / 2;
+    const double w = node.width / 2;
+    result.edges[k].points = {
+        {x - w / 2, top + 1}, {x - w - 12, top - 34}, {x + w + 12, top - 34}, {x + w / 2, top + 1}};
+}
+
+// Every node where it is pinned and every line straight from outline to
+// outline (twins bowed apart, loops above their node): what neato would do
+// with nothing left to place, without waiting for Graphviz.
+Result pinnedAsGiven(const Graph& graph)
+{
+    Result result;
+    result.nodes.resize(graph.nodes.size());
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+        const Node& node = graph.nodes[i];
+        NodePlace& place = result.nodes[i];
+        place = {*graph.pinned[i], node.width, node.height};
+        result.width = std::max(result.width, place.centre.x + node.width / 2);
+        result.height = std::max(result.height, place.centre.y + node.height / 2);
+    }
+    result.edges.resize(graph.edges.size());
+    for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+        if (graph.edges[k].from == graph.edges[k].to)
+            loopRoute(graph, k, result);
+        else
+            straightRoute(graph, k, result);
+    }
+    separateTwins(graph, result);
+    labelLoops(graph, result);
+    result.arrangement = "pinned";
+    result.ok = true;
+    return result;
+}
+
+bool everyNodePinned(const Graph& graph)
+{
+    if (graph.pinned.size() < graph.nodes.size())
+        return false;
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i)
+        if (!graph.pinned[i])
+            return false;
+    return true;
 }
 
 double aspectOf(const Result& r)
@@ -643,6 +735,22 @@ std::size_t crossings(const Result& r)
     return count;
 }
 
+// Whether a drawing with few crossings can exist at all: a graph that can be
+// drawn without any has at most 3n - 6 joined pairs of its n nodes. Past
+// that (a net whose every transition touches every place) every drawing is
+// a tangle, and a second layout to look for a better one is time lost.
+bool couldBeUntangled(const Graph& graph)
+{
+    std::vector<std::pair<int, int>> pairs;
+    pairs.reserve(graph.edges.size());
+    for (const Edge& e : graph.edges)
+        if (e.from != e.to)
+            pairs.emplace_back(std::min(e.from, e.to), std::max(e.from, e.to));
+    std::sort(pairs.begin(), pairs.end());
+    const std::size_t joined = std::size_t(std::unique(pairs.begin(), pairs.end()) - pairs.begin());
+    return joined + 6 <= 3 * graph.nodes.size();
+}
+
 } // namespace
 
 std::stop_token withoutWaiting()
@@ -678,6 +786,8 @@ Result computeLayout(const Graph& graph, std::string_view engine, std::stop_toke
         result.error = "unknown layout engine \"" + std::string(engine) + "\"";
         return result;
     }
+    if (engine == "neato" && everyNodePinned(graph))
+        return pinnedAsGiven(graph);
     std::unique_lock<std::timed_mutex> alone(graphvizLock(), std::try_to_lock);
     while (!alone.owns_lock()) {
         if (stop.stop_requested()) {
@@ -698,7 +808,7 @@ Result computeLayout(const Graph& graph, std::string_view engine, std::stop_toke
         return result;
     // Many lines that close cycles make a layered drawing a tangle; a spring
     // drawing then shows the graph's own shape (a lattice, a ring).
-    if (graph.edges.size() >= TangleFrom) {
+    if (graph.edges.size() >= TangleFrom && couldBeUntangled(graph)) {
         Result spring = runGraphviz(gvc, graph, "neato");
         if (spring.ok && 2 * crossings(spring) < crossings(result))
             result = std::move(spring);

@@ -67,7 +67,10 @@ struct Graph
     // neato instead. 0: taken as laid out.
     double aspect = 0;
     // By node (or empty): neato keeps a pinned node's centre, given in the
-    // coordinates of the result it came from; other engines ignore it.
+    // coordinates of the result it came from, and lays the others out around
+    // them; other engines ignore it. With every node pinned, neato is not
+    // asked at all (nor waited for): the lines are drawn straight between the
+    // nodes where they are, twins bowed apart, and the shift is none.
     std::vector<std::optional<Point>> pinned;
 };
 
@@ -99,7 +102,8 @@ struct Result
     double height = 0;
     // What was added to pinned coordinates to bring the drawing to (0, 0).
     Point shift;
-    // "dot", "neato", or "dot, folded" when ranks were set in columns.
+    // "dot", "neato", "dot, folded" when ranks were set in columns, or
+    // "pinned" when every node was.
     std::string arrangement;
 };
 

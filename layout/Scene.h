@@ -48,6 +48,7 @@ struct SceneNode
     bool focusable = false;       // the keyboard can move to it
     std::string accessibleName;   // for screen readers and the tooltip, UTF-8
     std::string description;      // more about it, under the name in the tooltip; UTF-8
+    std::string selectedName;     // added to it while the node is selected: ", выбрана"
 };
 
 enum class Head
@@ -68,6 +69,7 @@ struct SceneEdge
     bool highlighted = false;   // a spanning tree edge
     bool warning = false;       // in the warning colour: it stands in the way
     std::string accessibleName; // for screen readers, UTF-8
+    std::string selectedName;   // added to it while the line is selected
 };
 
 struct Scene

@@ -93,6 +93,16 @@ void NetPanel::CreateNet()
     emit netChanged();
 }
 
+bool NetPanel::CreateNetForEdit()
+{
+    m_quiet = true;
+    m_noneOpen = false;
+    CreateNet();
+    m_quiet = false;
+    dropSpareRows(); // a build that failed uses none
+    return m_net != nullptr;
+}
+
 void NetPanel::createRows()
 {
     const int count = m_net->PerCount;
@@ -110,6 +120,21 @@ void NetPanel::createRows()
 
     QWidget* previous = nullptr;
     for (int t = 0; t < count; ++t) {
+        if (std::size_t(t) < m_spareRows.size()) {
+            // Row t of the net before, the same controls at the same place.
+            const SpareRow& row = m_spareRows[std::size_t(t)];
+            row.name->setEnabled(false);
+            row.button->setEnabled(false);
+            row.count->setText(QStringLiteral("0"));
+            row.count->adjustSize();
+            if (previous)
+                QWidget::setTabOrder(previous, row.button);
+            previous = row.button;
+            PerLabels[std::size_t(t)] = row.name;
+            RunButtons[std::size_t(t)] = row.button;
+            CountLabels[std::size_t(t)] = row.count;
+            continue;
+        }
         const int top = RowTop + RowPitch * t - origin.y();
         auto* name = new QLabel(QStringLiteral("Переход %1").arg(t + 1), parent);
         name->setObjectName(QStringLiteral("PerLabel%1").arg(t + 1));
@@ -142,9 +167,25 @@ void NetPanel::createRows()
         RunButtons[std::size_t(t)] = button;
         CountLabels[std::size_t(t)] = counter;
     }
+    if (m_spareRows.size() > std::size_t(count))
+        m_spareRows.erase(m_spareRows.begin(), m_spareRows.begin() + count);
+    else
+        m_spareRows.clear();
+    dropSpareRows();
     if (previous && m_controls.MarksGr)
         QWidget::setTabOrder(previous, m_controls.MarksGr);
     parent->setMinimumHeight(count > 0 ? RowTop + RowPitch * count - origin.y() + 4 : 0);
+}
+
+void NetPanel::dropSpareRows()
+{
+    for (const SpareRow& row : m_spareRows)
+        for (QWidget* w : {static_cast<QWidget*>(row.name), static_cast<QWidget*>(row.count),
+                           static_cast<QWidget*>(row.button)}) {
+            w->hide();
+            w->deleteLater(); // a button may be the sender of the command now running
+        }
+    m_spareRows.clear();
 }
 
 void NetPanel::DeleteNet()
@@ -153,14 +194,11 @@ void NetPanel::DeleteNet()
         return;
     ++m_netGeneration; // a continuous run of this net ends without touching it again
 
-    for (std::size_t t = 0; t < RunButtons.size(); ++t) {
-        for (QWidget* w :
-             {static_cast<QWidget*>(PerLabels[t]), static_cast<QWidget*>(CountLabels[t]),
-              static_cast<QWidget*>(RunButtons[t])}) {
-            w->hide();
-            w->deleteLater(); // a button may be the sender of the command now running
-        }
-    }
+    for (std::size_t t = 0; t < RunButtons.size(); ++t)
+        m_spareRows.push_back({PerLabels[t], RunButtons[t], CountLabels[t]});
+    // Rows wait for the net an edit builds next; others go now.
+    if (!m_quiet)
+        dropSpareRows();
     if (m_controls.rowParent)
         m_controls.rowParent->setMinimumHeight(0);
     for (int p = 0; p < m_net->PosCount; ++p)
@@ -439,6 +477,10 @@ void NetPanel::showMarks(const std::vector<DmPos>& poses)
 
 void NetPanel::noOpenTransitions()
 {
+    if (m_quiet) {
+        m_noneOpen = true;
+        return;
+    }
     flush(); // the box is modal: let the window show the state it speaks about
     platform::MessageBox::show(m_controls.window, QStringLiteral("Открытых переходов больше нет."),
                                QStringLiteral("Выполнение сети Петри"),

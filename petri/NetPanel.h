@@ -65,6 +65,11 @@ public:
     ~NetPanel() override;
 
     void CreateNet();
+    // "Создать из описания" for an edit made in the drawing: the same build,
+    // but when no transition is open the drawing says so (noneOpen()) and no
+    // box is shown. True when a net was built.
+    bool CreateNetForEdit();
+    bool noneOpen() const { return m_noneOpen; }
     void DeleteNet();
     void RunPerClick(QObject* Sender);
     void mNetCycleClick();
@@ -81,6 +86,8 @@ public:
     bool holding() const { return m_controls.mNetHold && m_controls.mNetHold->isChecked(); }
 
     DmManager* net() const { return m_net.get(); }
+    // The editor Memo1, whose text the drawing's edits rewrite.
+    platform::Memo* descriptionEditor() const { return m_controls.Memo1; }
     const std::vector<QLabel*>& perLabels() const { return PerLabels; }
     const std::vector<QLabel*>& countLabels() const { return CountLabels; }
     const std::vector<QPushButton*>& runButtons() const { return RunButtons; }
@@ -140,6 +147,7 @@ private:
     void noOpenTransitions() override;
 
     void createRows();
+    void dropSpareRows();
     // Tokens (and counts, when given) written into the net with their display,
     // without the open test and without a row of the history.
     void putState(const std::vector<std::int32_t>& tokens, const std::vector<std::int32_t>* counts);
@@ -152,6 +160,13 @@ private:
     std::vector<QLabel*> CountLabels;
     std::vector<QPushButton*> RunButtons;
     std::vector<std::int32_t> InitialMarks;
+    struct SpareRow
+    {
+        QLabel* name;
+        QPushButton* button;
+        QLabel* count;
+    };
+    std::vector<SpareRow> m_spareRows;
     DescriptionBuffer m_buffer; // the working copy the reader cuts up
     bool StopRequested = false;
 
@@ -168,6 +183,10 @@ private:
 
     bool m_running = false;
     bool m_closing = false;
+    // A build for an edit: no box, and the rows of the net before are used
+    // again for the transitions that are still there.
+    bool m_quiet = false;
+    bool m_noneOpen = false; // what the box would have said
     unsigned m_netGeneration = 0;
 };
 

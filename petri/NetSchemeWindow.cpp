@@ -4,8 +4,10 @@
 #include "layout/view/SaveCommands.h"
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
+#include "petri/DrawingMemory.h"
 #include "petri/HistoryTab.h"
 #include "petri/MarkingPlot.h"
+#include "petri/NetEditor.h"
 #include "petri/NetPanel.h"
 #include "petri/SchemeGame.h"
 #include "platform/Application.h"
@@ -18,8 +20,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -30,15 +34,39 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
 {
     setObjectName(QStringLiteral("NetScheme"));
     setWindowTitle(QStringLiteral("Схема сети"));
-    resize(640, 460);
+    resize(720, 480); // both tool bars whole, nothing behind "››"
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(createSchemeTab(), QStringLiteral("Схема сети"));
     m_tabs->addTab(createPlotTab(), QStringLiteral("График разметки"));
     m_historyTab = new HistoryTab(panel, this);
     m_tabs->addTab(m_historyTab, QStringLiteral("История"));
+    m_memory = DrawingMemory::of(parent);
+    if (!m_memory)
+        m_memory = new DrawingMemory(panel.descriptionEditor(), this);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("NetSchemeStatus"));
+    // Its name is its text, so that a screen reader says each edit's result.
+    m_status->setAccessibleDescription(QStringLiteral("Строка состояния схемы"));
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long message is cut at the window's edge rather than widen the window.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_editor = new NetEditor(*this, panel);
+    m_page->toolBar()->addSeparator();
+    m_page->toolBar()->addAction(m_editor->editAction());
+    if (QWidget* button = m_page->toolBar()->widgetForAction(m_editor->editAction()))
+        button->setFocusPolicy(Qt::TabFocus);
+    m_page->addBar(m_editor->toolBar());
+    m_page->addBar(m_game->toolBar()); // the game's row after the editor's
+    auto* statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("NetSchemeStatusBar"));
+    statusBar->setSizeGripEnabled(false);
+    statusBar->addWidget(m_status, 1);
+    statusBar->addPermanentWidget(m_editor->budget());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_tabs);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_tabs, 1);
+    layout->addWidget(statusBar);
 
     connect(&panel, &NetPanel::netChanged, this, &NetSchemeWindow::rebuild);
     connect(&panel, &NetPanel::displayUpdated, this, &NetSchemeWindow::follow);
@@ -136,21 +164,42 @@ QWidget* NetSchemeWindow::createPlotTab()
 void NetSchemeWindow::rebuild()
 {
     const DmManager* net = m_panel.net();
+    // The net going just before an edit's build: the drawing waits for the new one.
+    if (!net && (m_next.exact || m_next.carried))
+        return;
     m_job->stop();
     m_history.start(net);
+    bool edited = false;
     if (net) {
-        m_scheme = std::make_unique<NetScheme>(*net, NetScheme::Unplaced{});
+        // The net going before a build is no drawing of its own.
+        NextDrawing next = std::move(m_next);
+        m_next = {};
+        edited = next.exact || next.carried;
+        Carried carried;
+        if (next.carried)
+            carried = *next.carried;
+        else if (next.exact)
+            carried = carryByNumber(*next.exact, net->PosCount, net->PerCount);
+        else if (m_memory->geometry())
+            carried = carryByNumber(*m_memory->geometry(), net->PosCount, net->PerCount);
+        m_scheme = std::make_unique<NetScheme>(*net, carried);
         const layout::Result now =
-            layout::computeLayout(m_scheme->graph(), "dot", layout::withoutWaiting());
-        if (now.cancelled)
-            m_job->start(m_scheme->graph(), "dot");
-        else
+            layout::computeLayout(m_scheme->graph(), m_scheme->engine(), layout::withoutWaiting());
+        if (now.cancelled) {
+            m_job->start(m_scheme->graph(), m_scheme->engine());
+        } else {
             m_scheme->place(now);
+            // Undone or redone: exactly as it was drawn.
+            if (next.exact)
+                m_scheme->setGeometry(*next.exact);
+            remember();
+        }
     } else {
         m_scheme.reset();
     }
     m_waiting->setVisible(m_job->isRunning());
-    view()->setDrawing(drawnScene(), true);
+    // An edit keeps the zoom and the view where they were.
+    draw(drawnScene(), !edited);
     m_game->followed(m_scheme.get());
     m_plot->historyChanged();
 }
@@ -167,11 +216,24 @@ layout::Scene NetSchemeWindow::drawnScene() const
     return scene;
 }
 
+void NetSchemeWindow::draw(layout::Scene scene, bool fit)
+{
+    m_drawing = true;
+    view()->setDrawing(std::move(scene), fit);
+    m_drawing = false;
+}
+
 void NetSchemeWindow::redraw()
 {
+    if (m_drawing) {
+        // Asked while a drawing is being shown (a selected item went with
+        // the old one): once that is done.
+        QTimer::singleShot(0, this, &NetSchemeWindow::redraw);
+        return;
+    }
     // Only while its tab is shown: a run goes faster with another tab in front.
     if (m_scheme && m_panel.net() && view()->isVisible())
-        view()->setDrawing(drawnScene(), false);
+        draw(drawnScene(), false);
     m_game->followed(m_scheme.get());
 }
 
@@ -183,7 +245,28 @@ void NetSchemeWindow::placed(const layout::Result& result)
     m_scheme->place(result);
     if (m_panel.net())
         m_scheme->follow(*m_panel.net());
-    view()->setDrawing(drawnScene(), true);
+    remember();
+    draw(drawnScene(), true);
+}
+
+void NetSchemeWindow::remember()
+{
+    if (m_scheme && m_scheme->isPlaced())
+        m_memory->keep(m_scheme->geometry());
+}
+
+void NetSchemeWindow::showStatus(const QString& text)
+{
+    m_status->setText(text);
+    m_status->setToolTip(text); // whole, where the line is cut
+}
+
+void NetSchemeWindow::applyGeometry(const NetGeometry& geometry)
+{
+    if (!m_scheme || !m_scheme->setGeometry(geometry))
+        return;
+    remember();
+    draw(drawnScene(), false);
 }
 
 void NetSchemeWindow::follow()
@@ -207,7 +290,7 @@ void NetSchemeWindow::showEvent(QShowEvent* event)
     // While hidden only the history followed the net.
     if (m_scheme && m_panel.net()) {
         m_scheme->follow(*m_panel.net());
-        view()->setDrawing(drawnScene(), false);
+        draw(drawnScene(), false);
         m_game->followed(m_scheme.get());
     }
     m_plot->historyChanged();
@@ -219,7 +302,7 @@ void NetSchemeWindow::escape()
     // As the hint of the main window says: Escape stops the run first.
     if (m_panel.isRunning())
         m_panel.requestStop();
-    else
+    else if (!m_editor->escape()) // a tool, then editing
         close();
 }
 
@@ -246,14 +329,30 @@ QAction* installNetScheme(QMenu* menu, NetPanel& panel, QWidget* mainWindow)
     action->setEnabled(panel.net() != nullptr);
     QObject::connect(&panel, &NetPanel::netChanged, action,
                      [action, &panel] { action->setEnabled(panel.net() != nullptr); });
+    // Kept from the start, so that places read from a file wait for the drawing.
+    if (!DrawingMemory::of(mainWindow))
+        new DrawingMemory(panel.descriptionEditor(), mainWindow);
     auto window = std::make_shared<QPointer<NetSchemeWindow>>();
-    QObject::connect(action, &QAction::triggered, mainWindow, [window, &panel, mainWindow] {
+    const auto open = [window, &panel, mainWindow] {
+        if (!*window)
+            *window = new NetSchemeWindow(panel, mainWindow);
+        (*window)->show();
+        (*window)->raise();
+        (*window)->activateWindow();
+        return window->data();
+    };
+    QObject::connect(action, &QAction::triggered, mainWindow,
+                     [open] { platform::Application::run([&] { open(); }); });
+    // The way to a net drawn from nothing: without a net built, the drawing
+    // starts from the description's (the template's) net.
+    auto* edit = menu->addAction(QStringLiteral("Правка сети…"));
+    edit->setObjectName(QStringLiteral("mNetEdit"));
+    edit->setToolTip(QStringLiteral("Рисовать сеть: позиции, переходы, дуги и фишки"));
+    QObject::connect(edit, &QAction::triggered, mainWindow, [open] {
         platform::Application::run([&] {
-            if (!*window)
-                *window = new NetSchemeWindow(panel, mainWindow);
-            (*window)->show();
-            (*window)->raise();
-            (*window)->activateWindow();
+            NetSchemeWindow* shown = open();
+            shown->editor()->setEditing(true);
+            shown->view()->setFocus();
         });
     });
     return action;

@@ -14,13 +14,20 @@
 // The second tab, "График разметки", plots the marking over the firings; the
 // third, "История", lists the token game's steps and goes back and forth in
 // them (HistoryTab). The token game's marks on the drawing, its status line
-// and random play are SchemeGame's.
+// under it and random play are SchemeGame's.
+//
+// "Правка" on the drawing's tool bar makes it an editor of the net
+// (NetEditor). A net built again keeps its nodes where the drawing before
+// had them (DrawingMemory): an edit says exactly where, a description typed
+// anew keeps the nodes whose numbers are still there. The status line under
+// the tabs says what an edit did, and why nothing was done when it refused.
 
 #include "layout/view/DrawingWindow.h"
 #include "petri/scheme/MarkingHistory.h"
 #include "petri/scheme/NetScheme.h"
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -36,8 +43,10 @@ struct Result;
 
 namespace petri {
 
+class DrawingMemory;
 class HistoryTab;
 class MarkingPlot;
+class NetEditor;
 class NetPanel;
 class SchemeGame;
 
@@ -62,6 +71,23 @@ public:
     // Presses the ">>" button of the transition drawn as `node`.
     void fireNode(int node);
 
+    NetEditor* editor() const { return m_editor; }
+    layout::SceneViewPage* page() const { return m_page; }
+    QLabel* status() const { return m_status; }
+    void showStatus(const QString& text);
+
+    // How the next net built is to be drawn: exactly as a drawing was (a
+    // geometry of the same net), or with what is carried over from one.
+    // Without either, from what the drawing memory keeps.
+    struct NextDrawing
+    {
+        std::optional<NetGeometry> exact;
+        std::optional<Carried> carried;
+    };
+    void setNextDrawing(NextDrawing next) { m_next = std::move(next); }
+    // Puts the nodes, lines and texts where a geometry of this net says.
+    void applyGeometry(const NetGeometry& geometry);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void escape() override;
@@ -70,9 +96,11 @@ private:
     void rebuild();
     void follow();
     void placed(const layout::Result& result);
+    void remember();
     QWidget* createSchemeTab();
     QWidget* createPlotTab();
     layout::Scene drawnScene() const;
+    void draw(layout::Scene scene, bool fit);
     void redraw();
 
     NetPanel& m_panel;
@@ -83,11 +111,17 @@ private:
     QLabel* m_waiting = nullptr;
     layout::LayoutJob* m_job = nullptr;
     MarkingPlot* m_plot = nullptr;
+    QLabel* m_status = nullptr;
+    NetEditor* m_editor = nullptr;
+    DrawingMemory* m_memory = nullptr;
+    NextDrawing m_next;
     HistoryTab* m_historyTab = nullptr;
     SchemeGame* m_game = nullptr;
+    bool m_drawing = false; // in view()->setDrawing
 };
 
-// Adds "Схема сети" to the menu; the window is made on first use.
+// Adds "Схема сети" and "Правка сети…" (the same window, editing) to the
+// menu; the window is made on first use.
 QAction* installNetScheme(QMenu* menu, NetPanel& panel, QWidget* mainWindow);
 
 } // namespace petri

@@ -13,7 +13,6 @@
 #include "platform/core/Text.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -42,10 +41,10 @@ SchemeGame::SchemeGame(NetPanel& panel, layout::SceneViewPage& page, QWidget* wi
       m_row(new QWidget(&page)), m_status(new QLabel(m_row)), m_progress(new QProgressBar(m_row)),
       m_random(RandomRunDialog::freshSeed())
 {
-    m_status->setObjectName(QStringLiteral("NetSchemeStatus"));
+    m_status->setObjectName(QStringLiteral("NetSchemeGameStatus"));
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_status->setAccessibleName(QStringLiteral("Строка состояния"));
+    m_status->setAccessibleName(QStringLiteral("Строка состояния игры"));
     m_progress->setObjectName(QStringLiteral("RandomRunProgress"));
     m_progress->setAccessibleName(QStringLiteral("Случайный запуск"));
     m_progress->setFormat(QStringLiteral("%v из %m"));
@@ -56,12 +55,11 @@ SchemeGame::SchemeGame(NetPanel& panel, layout::SceneViewPage& page, QWidget* wi
     line->addWidget(m_progress);
 
     // A row of its own under the drawing's tool bar, which the window's width
-    // already fills.
+    // already fills; the window puts it in place (SceneViewPage::addBar).
     auto* bar = new QToolBar(&page);
+    m_bar = bar;
     bar->setObjectName(QStringLiteral("NetSchemeGameBar"));
     bar->setAccessibleName(QStringLiteral("Игра фишками"));
-    if (auto* column = qobject_cast<QBoxLayout*>(page.layout()))
-        column->insertWidget(column->indexOf(page.toolBar()) + 1, bar);
     m_randomStep = platform::addToolCommand(
         bar, "NetSchemeRandomStep", QStringLiteral("Случайный шаг"), [this] { randomStep(); });
     m_randomStep->setToolTip(QStringLiteral("Запустить один открытый переход, выбранный случайно"));

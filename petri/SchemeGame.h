@@ -20,6 +20,7 @@
 class QAction;
 class QLabel;
 class QProgressBar;
+class QToolBar;
 class QWidget;
 
 namespace layout {
@@ -44,6 +45,8 @@ public:
     QWidget* statusRow() const { return m_row; }
     QLabel* statusLine() const { return m_status; }
     QProgressBar* progress() const { return m_progress; }
+    // "Случайный шаг" and "Случайный запуск…", for a row under the drawing's tool bar.
+    QToolBar* toolBar() const { return m_bar; }
     QAction* randomStepAction() const { return m_randomStep; }
     QAction* randomRunAction() const { return m_randomRun; }
 
@@ -83,6 +86,7 @@ private:
     QWidget* m_row;
     QLabel* m_status;
     QProgressBar* m_progress;
+    QToolBar* m_bar = nullptr;
     QAction* m_randomStep = nullptr;
     QAction* m_randomRun = nullptr;
 

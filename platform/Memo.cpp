@@ -125,12 +125,14 @@ void Memo::setTextBytes(const QByteArray& bytes)
 {
     m_lineBreak = firstLineBreak(bytes);
     setPlainText(fromDescriptionBytes(bytes, m_lineBreak)); // clears the undo history
+    emit textReplaced();
 }
 
 void Memo::setLines(const QStringList& lines)
 {
     m_lineBreak = LineBreak::CrLf;
     setPlainText(lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    emit textReplaced();
 }
 
 void Memo::addLine(const QString& line)

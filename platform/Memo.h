@@ -51,6 +51,11 @@ public:
     // The characters that Windows-1251 cannot store, each once.
     QString unstorableCharacters() const;
 
+signals:
+    // The whole text was put in anew (a file loaded, the sample, the
+    // template), not typed or edited.
+    void textReplaced();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     // Qt's own menu (undo, copy, select all, ...), then the commands added to

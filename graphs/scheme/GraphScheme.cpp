@@ -15,7 +15,12 @@ constexpr double ShortestEdge = 70;
 
 } // namespace
 
-GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
+GraphScheme::GraphScheme(const GraphInput& input) : GraphScheme(input, Unplaced{})
+{
+    place(layout::computeLayout(graph(), "neato"));
+}
+
+GraphScheme::GraphScheme(const GraphInput& input, Unplaced) : m_input(input)
 {
     const int N = input.N;
     const auto at = [N](int i, int j) { return std::size_t(i) * std::size_t(N) + std::size_t(j); };
@@ -27,7 +32,7 @@ GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
         node.index = i;
         node.width = node.height = VertexSize;
         node.text = std::to_string(i + 1);
-        m_scene.nodes.push_back(node);
+        m_scene.nodes.push_back(std::move(node));
     }
     for (int i = 0; i < N; ++i) {
         for (int j = i + 1; j < N; ++j) {
@@ -44,7 +49,7 @@ GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
                     std::to_string(from + 1) +
                     (head == layout::Head::None ? std::string(" — ") : std::string(" → ")) +
                     std::to_string(to + 1) + std::string(", вес ").append(edge.label);
-                m_scene.edges.push_back(edge);
+                m_scene.edges.push_back(std::move(edge));
                 weights.push_back(weight);
                 heaviest = std::max(heaviest, std::int64_t(weight));
                 plain = plain || weight <= 0;
@@ -60,38 +65,52 @@ GraphScheme::GraphScheme(const GraphInput& input) : m_input(input)
                 add(j, i, b, layout::Head::Arrow);
         }
     }
-
-    layout::Graph graph;
-    graph.nodes.assign(std::size_t(N), {VertexSize, VertexSize, layout::Shape::Ellipse});
-    for (std::size_t k = 0; k < m_scene.edges.size(); ++k) {
-        const layout::SceneEdge& edge = m_scene.edges[k];
-        layout::Edge e{edge.from, edge.to, {}, 0};
-        if (!plain) {
-            const double weight = weights[k];
-            e.length = ShortestEdge + (LongestEdge - ShortestEdge) * weight / double(heaviest);
-        }
-        graph.edges.push_back(e);
-    }
-    const layout::Result laid = layout::computeLayout(graph, "neato");
-    if (laid.ok) {
-        m_placement = plain ? "plain" : "neato";
-        for (int i = 0; i < N; ++i)
-            m_scene.nodes[std::size_t(i)].centre = laid.nodes[std::size_t(i)].centre;
-        m_scene.width = laid.width;
-        m_scene.height = laid.height;
-    } else {
-        m_placement = "grid";
-        const int side = std::max(1, int(std::ceil(std::sqrt(double(N)))));
-        for (int i = 0; i < N; ++i)
-            m_scene.nodes[std::size_t(i)].centre = {30.0 + 80.0 * (i % side),
-                                                    30.0 + 80.0 * (i / side)};
-        m_scene.width = 80.0 * side;
-        m_scene.height = 80.0 * ((N + side - 1) / side);
-    }
-    // Room under the lowest vertex for its note.
-    m_scene.height += 14;
+    if (!plain)
+        for (const std::int32_t weight : weights)
+            m_lengths.push_back(ShortestEdge +
+                                (LongestEdge - ShortestEdge) * weight / double(heaviest));
+    placeOnGrid();
     routeEdges();
     clearResults();
+}
+
+layout::Graph GraphScheme::graph() const
+{
+    layout::Graph graph;
+    graph.nodes.assign(m_scene.nodes.size(), {VertexSize, VertexSize, layout::Shape::Ellipse});
+    for (std::size_t k = 0; k < m_scene.edges.size(); ++k) {
+        const layout::SceneEdge& edge = m_scene.edges[k];
+        graph.edges.push_back({edge.from, edge.to, {}, k < m_lengths.size() ? m_lengths[k] : 0});
+    }
+    return graph;
+}
+
+void GraphScheme::place(const layout::Result& laid)
+{
+    if (laid.ok && laid.nodes.size() == m_scene.nodes.size()) {
+        m_placement = m_lengths.empty() && !m_scene.edges.empty() ? "plain" : "neato";
+        for (std::size_t i = 0; i < m_scene.nodes.size(); ++i)
+            m_scene.nodes[i].centre = laid.nodes[i].centre;
+        m_scene.width = laid.width;
+        // Room under the lowest vertex for its note.
+        m_scene.height = laid.height + 14;
+    } else {
+        placeOnGrid();
+    }
+    routeEdges();
+    layout::placeNodeTexts(m_scene);
+    m_placed = true;
+}
+
+void GraphScheme::placeOnGrid()
+{
+    const int N = m_input.N;
+    m_placement = "grid";
+    const int side = std::max(1, int(std::ceil(std::sqrt(double(N)))));
+    for (int i = 0; i < N; ++i)
+        m_scene.nodes[std::size_t(i)].centre = {30.0 + 80.0 * (i % side), 30.0 + 80.0 * (i / side)};
+    m_scene.width = 80.0 * side;
+    m_scene.height = 80.0 * ((N + side - 1) / side) + 14;
 }
 
 void GraphScheme::routeEdges()
@@ -146,7 +165,10 @@ void GraphScheme::writeNotes(const std::vector<std::int32_t>* combined)
         if (combined)
             node.accessibleName += std::string(", медиана ").append(std::to_string((*combined)[i]));
     }
-    layout::placeNodeTexts(m_scene);
+    // On the grid shown while Graphviz is busy the notes stay under their
+    // vertices; place() sets them clear of the lines.
+    if (m_placed)
+        layout::placeNodeTexts(m_scene);
 }
 
 void GraphScheme::clearResults()

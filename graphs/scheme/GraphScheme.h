@@ -6,6 +6,10 @@
 // Graphviz neato with edge lengths from the weights, or without lengths when
 // a weight is zero or negative. The results of "Медианы" and "Краскала" are
 // laid over the drawing without moving it.
+//
+// The layout may be left to a worker thread: GraphScheme(input, Unplaced)
+// sets the vertices on a plain grid at once, graph() is what Graphviz is
+// given, and place() puts its result in, results shown or not.
 
 #include "layout/Scene.h"
 
@@ -26,6 +30,14 @@ class GraphScheme
 {
 public:
     explicit GraphScheme(const GraphInput& input);
+    struct Unplaced
+    {};
+    GraphScheme(const GraphInput& input, Unplaced);
+
+    // What Graphviz lays out; place() takes its result (or its refusal).
+    layout::Graph graph() const;
+    void place(const layout::Result& laid);
+    bool isPlaced() const { return m_placed; }
 
     // Edges kept by the spanning tree (edgeState N*N, 1 = kept) and its total.
     void showSpanningTree(const std::vector<std::int32_t>& edgeState, std::int32_t total);
@@ -40,6 +52,7 @@ public:
     const std::string& placement() const { return m_placement; }
 
 private:
+    void placeOnGrid();
     void routeEdges();
     static void markTree(layout::SceneEdge& edge, bool inTree);
     void writeNotes(const std::vector<std::int32_t>* combined);
@@ -47,6 +60,8 @@ private:
     GraphInput m_input;
     layout::Scene m_scene;
     std::string m_placement;
+    std::vector<double> m_lengths; // by edge, for neato; empty: its own
+    bool m_placed = false;
 };
 
 } // namespace graphs

@@ -33,21 +33,6 @@ QFont textFont(double points)
     return font;
 }
 
-// Where a line towards `to` leaves a node's outline.
-Point outline(const SceneNode& node, Point to)
-{
-    const double dx = to.x - node.centre.x, dy = to.y - node.centre.y;
-    const double length = std::hypot(dx, dy);
-    if (length < 1e-9)
-        return node.centre;
-    const double a = node.width / 2, b = node.height / 2;
-    const double t =
-        node.style.shape == Shape::Ellipse
-            ? 1 / std::sqrt(dx * dx / (a * a) + dy * dy / (b * b))
-            : std::min(dx != 0 ? a / std::abs(dx) : 1e18, dy != 0 ? b / std::abs(dy) : 1e18);
-    return {node.centre.x + dx * t, node.centre.y + dy * t};
-}
-
 } // namespace
 
 DrawingScene::DrawingScene(QObject* parent) : QGraphicsScene(parent)
@@ -60,9 +45,30 @@ bool DrawingScene::show(const Scene& scene)
 {
     const bool anew = !m_caption || !sameShape(scene, m_drawing);
     m_drawing = scene;
-    if (anew) {
+    if (!m_caption) {
         rebuild();
         return true;
+    }
+    // Another shape: the items there are kept and rewritten, only the ones
+    // missing are made and the ones left over deleted; making and deleting
+    // hundreds of items is what an edit of a large net would wait for.
+    while (m_nodes.size() > m_drawing.nodes.size()) {
+        delete m_nodes.back();
+        m_nodes.pop_back();
+    }
+    while (m_edges.size() > m_drawing.edges.size()) {
+        delete m_edges.back();
+        m_edges.pop_back();
+    }
+    for (std::size_t k = m_edges.size(); k < m_drawing.edges.size(); ++k) {
+        auto* item = new EdgeItem(m_drawing.edges[k], int(k));
+        addItem(item);
+        m_edges.push_back(item);
+    }
+    for (std::size_t i = m_nodes.size(); i < m_drawing.nodes.size(); ++i) {
+        auto* item = new NodeItem(m_drawing.nodes[i], int(i));
+        addItem(item);
+        m_nodes.push_back(item);
     }
     for (std::size_t i = 0; i < m_nodes.size(); ++i)
         m_nodes[i]->setNode(m_drawing.nodes[i]);
@@ -72,7 +78,7 @@ bool DrawingScene::show(const Scene& scene)
     m_caption->setVisible(!m_drawing.caption.empty());
     m_placeholder->setText(QString::fromStdString(m_drawing.placeholder));
     m_placeholder->setVisible(m_drawing.nodes.empty() && !m_drawing.placeholder.empty());
-    return false;
+    return anew;
 }
 
 void DrawingScene::rebuild()
@@ -110,21 +116,35 @@ QRectF DrawingScene::drawingRect() const
 
 void DrawingScene::nodeMoved(int node)
 {
-    const QPointF at = m_nodes[std::size_t(node)]->pos();
-    m_drawing.nodes[std::size_t(node)].centre = {at.x(), at.y()};
-    for (SceneEdge& edge : m_drawing.edges) {
+    // The item has moved its texts with it.
+    const SceneNode& item = m_nodes[std::size_t(node)]->node();
+    m_drawing.nodes[std::size_t(node)].centre = item.centre;
+    m_drawing.nodes[std::size_t(node)].labelAt = item.labelAt;
+    m_drawing.nodes[std::size_t(node)].noteAt = item.noteAt;
+    // The node's lines, straight to where the nodes are now (two between the
+    // same nodes bowed apart), as the layout draws lines between pinned nodes.
+    Graph lines;
+    for (const SceneNode& n : m_drawing.nodes) {
+        lines.nodes.push_back({n.width, n.height, n.style.shape});
+        lines.pinned.push_back(n.centre);
+    }
+    std::vector<std::size_t> touched;
+    for (std::size_t k = 0; k < m_drawing.edges.size(); ++k) {
+        const SceneEdge& edge = m_drawing.edges[k];
         if (edge.from != node && edge.to != node)
             continue;
-        const SceneNode& from = m_drawing.nodes[std::size_t(edge.from)];
-        const SceneNode& to = m_drawing.nodes[std::size_t(edge.to)];
-        const Point a = outline(from, to.centre), b = outline(to, from.centre);
-        edge.points = {a, a, b, b};
-        edge.labelAt = {(a.x + b.x) / 2, (a.y + b.y) / 2};
+        touched.push_back(k);
+        lines.edges.push_back({edge.from, edge.to, edge.label, 0});
     }
-    for (std::size_t k = 0; k < m_edges.size(); ++k) {
-        const SceneEdge& edge = m_drawing.edges[k];
-        if (edge.from == node || edge.to == node)
-            m_edges[k]->setEdge(edge);
+    const Result routed = computeLayout(lines, "neato");
+    for (std::size_t j = 0; j < touched.size() && j < routed.edges.size(); ++j) {
+        SceneEdge& edge = m_drawing.edges[touched[j]];
+        edge.points = routed.edges[j].points;
+        if (routed.edges[j].hasLabel)
+            edge.labelAt = routed.edges[j].label;
+        else if (!edge.points.empty())
+            edge.labelAt = edge.points[edge.points.size() / 2];
+        m_edges[touched[j]]->setEdge(edge);
     }
     emit moved(node);
 }

@@ -29,7 +29,8 @@ public:
 
     explicit DrawingScene(QObject* parent = nullptr);
 
-    // Returns whether the items were made anew (another shape of drawing).
+    // Returns whether the drawing has another shape (other nodes or lines);
+    // its items are then rewritten, made or deleted as the count needs.
     bool show(const Scene& scene);
     const Scene& drawing() const { return m_drawing; }
 

@@ -113,10 +113,11 @@ void EdgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QColor colour = m_edge.warning       ? NodeItem::warningColour()
+    const QColor colour = isSelected()         ? NodeItem::selectionColour()
+                          : m_edge.warning     ? NodeItem::warningColour()
                           : m_edge.highlighted ? NodeItem::highlightColour()
                                                : QColor(Qt::black);
-    painter->setPen(QPen(colour, m_edge.warning || m_edge.highlighted ? 3.0 : 1.2));
+    painter->setPen(QPen(colour, m_edge.highlighted || m_edge.warning || isSelected() ? 3.0 : 1.2));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(m_path);
     if (!m_arrow.isEmpty()) {

@@ -80,8 +80,21 @@ NodeItem::NodeItem(const SceneNode& node, int index) : m_node(node), m_index(ind
     setPos(node.centre.x, node.centre.y);
     setFlag(ItemSendsGeometryChanges);
     setToolTip(toolTipOf(node));
-    setCursor(node.clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    updateCursor();
     setZValue(1); // over the arcs
+}
+
+void NodeItem::updateCursor()
+{
+    setCursor(m_editing          ? Qt::SizeAllCursor
+              : m_node.clickable ? Qt::PointingHandCursor
+                                 : Qt::ArrowCursor);
+}
+
+void NodeItem::setEditing(bool editing)
+{
+    m_editing = editing;
+    updateCursor();
 }
 
 void NodeItem::setNode(const SceneNode& node)
@@ -90,7 +103,7 @@ void NodeItem::setNode(const SceneNode& node)
     m_node = node;
     setPos(node.centre.x, node.centre.y);
     setToolTip(toolTipOf(node));
-    setCursor(node.clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    updateCursor();
     update();
 }
 
@@ -210,6 +223,11 @@ void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         painter->setBrush(Qt::NoBrush);
         // Beside the shape, clear of the label above it.
         painter->drawRoundedRect(shapeRect().adjusted(-5, -1, 5, 1), 2, 2);
+    }
+    if (isSelected()) {
+        painter->setPen(QPen(selectionColour(), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(shapeRect().adjusted(-3, -3, 3, 3));
     }
     if (m_current) {
         painter->setPen(QPen(QColor(0x30, 0x60, 0xd0), 1.5, Qt::DashLine));

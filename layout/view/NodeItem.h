@@ -39,6 +39,8 @@ public:
     int index() const { return m_index; }
     // The keyboard's node: framed while the view has the focus.
     void setCurrent(bool current, bool shown);
+    // In an editor a node is moved, not clicked: no hand over it.
+    void setEditing(bool editing);
 
     QRectF shapeRect() const; // in item coordinates: centred on (0, 0)
     QRectF boundingRect() const override;
@@ -47,6 +49,7 @@ public:
 
     static QColor openColour() { return QColor(0x2e, 0x9d, 0x3e); }
     static QColor highlightColour() { return QColor(0xe0, 0x60, 0x10); }
+    static QColor selectionColour() { return QColor(0x20, 0x70, 0xe0); }
     // What stands in the way: a blocking arc, a transition in conflict.
     static QColor warningColour() { return QColor(0xd0, 0x10, 0x30); }
     // The name, and under it the description when there is one.
@@ -59,10 +62,12 @@ private:
     QRectF textRect(const std::string& text, const std::optional<Point>& at, bool above) const;
     void paintShape(QPainter& painter) const;
     void paintInside(QPainter& painter) const;
+    void updateCursor();
 
     SceneNode m_node;
     int m_index;
     bool m_current = false;
+    bool m_editing = false;
 };
 
 } // namespace layout

@@ -77,8 +77,10 @@ public:
         if (!isValid() || t != QAccessible::Name)
             return {};
         const SceneEdge& edge = m_view->drawing().edges[std::size_t(m_edge)];
-        return QString::fromStdString(edge.accessibleName.empty() ? edge.label
-                                                                  : edge.accessibleName);
+        std::string name = edge.accessibleName.empty() ? edge.label : edge.accessibleName;
+        if (m_view->isEdgeSelected(m_edge))
+            name += edge.selectedName;
+        return QString::fromStdString(name);
     }
     QRect rect() const override
     {
@@ -98,6 +100,8 @@ public:
         if (!isValid())
             return s;
         s.invisible = !m_view->isVisible();
+        s.selectable = m_view->isEditing();
+        s.selected = m_view->isEdgeSelected(m_edge);
         s.offscreen = !m_view->isVisible() || !QRect(m_view->viewport()->mapToGlobal(QPoint(0, 0)),
                                                      m_view->viewport()->size())
                                                    .intersects(rect());
@@ -153,11 +157,14 @@ public:
     {
         if (!isValid())
             return {};
-        if (t == QAccessible::Name)
-            return QString::fromStdString(node().accessibleName);
         if (t == QAccessible::Description)
             return QString::fromStdString(node().description);
-        return {};
+        if (t != QAccessible::Name)
+            return {};
+        std::string name = node().accessibleName;
+        if (m_view->isNodeSelected(m_node))
+            name += node().selectedName;
+        return QString::fromStdString(name);
     }
     QRect rect() const override
     {
@@ -178,9 +185,13 @@ public:
         QAccessible::State s;
         if (!isValid())
             return s;
-        s.focusable = node().focusable || node().clickable;
+        const bool editing = m_view->isEditing();
+        s.focusable = editing || node().focusable || node().clickable;
         s.focused = m_view->hasFocus() && m_view->focusedNode() == m_node;
-        s.disabled = node().focusable && !node().clickable;
+        // In an editor a closed transition is there to be edited, not greyed.
+        s.disabled = !editing && node().focusable && !node().clickable;
+        s.selectable = editing;
+        s.selected = m_view->isNodeSelected(m_node);
         s.invisible = !m_view->isVisible();
         s.offscreen = !m_view->nodeShowing(m_node);
         return s;

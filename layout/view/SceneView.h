@@ -4,14 +4,26 @@
 // The drawing is one Tab stop; inside it the arrow keys (and Home, End) move
 // between the focusable nodes, and a click or Enter on a clickable node
 // answers with activated(). Screen readers see every node and every line
-// (SceneAccessible.cpp). With setEditing(true) nodes can be selected, moved
-// and caught by a rubber band instead.
+// (SceneAccessible.cpp).
+//
+// With setEditing(true) the drawing is an editor's canvas: nodes and lines
+// are selected by a click, by the rubber band or (nodes) by Tab, dragged or
+// moved by the arrow keys, and the tool says what a click does besides:
+// Add asks for a node where the click was, Link for a line from the node
+// pressed to the node released on. The view changes nothing itself but the
+// places of nodes; it asks (signals), and whoever edits answers with a new
+// drawing.
 
 #include "layout/Scene.h"
 #include "layout/view/DrawingScene.h"
 
 #include <QGraphicsView>
 #include <QPointF>
+#include <QSizeF>
+
+#include <vector>
+
+class QGraphicsLineItem;
 
 namespace layout {
 
@@ -45,6 +57,26 @@ public:
     // Editing: nodes are selected and dragged, the rubber band selects.
     void setEditing(bool editing);
     bool isEditing() const { return m_editing; }
+    enum class Tool
+    {
+        Select, // a click selects, a drag moves or catches in a rubber band
+        Add,    // a click on the free canvas asks for a node there
+        Link    // a drag from a node to a node asks for a line between them
+    };
+    void setTool(Tool tool);
+    Tool tool() const { return m_tool; }
+
+    bool isNodeSelected(int node) const;
+    bool isEdgeSelected(int edge) const;
+    std::vector<int> selectedNodes() const;
+    std::vector<int> selectedEdges() const;
+    void select(const std::vector<int>& nodes, const std::vector<int>& edges);
+    // Selected nodes moved by this much, as a drag would (nodesDragged follows).
+    void moveSelection(QPointF by);
+    // A free place for a new node of this size beside the selection (or the
+    // keyboard's node, or the drawing), in scene coordinates.
+    QPointF freeSpotBesideSelection(QSizeF size) const;
+    static constexpr double ArrowStep = 10; // points; Shift: 1
 
     static constexpr double MinZoom = 0.05;
     static constexpr double MaxZoom = 8;
@@ -59,14 +91,21 @@ signals:
     void hovered(int node);
     // The keyboard's node moved.
     void currentChanged(int node);
+    // Editing only.
+    void addRequested(QPointF scenePos);
+    void linkRequested(int fromNode, int toNode);
+    void valueRequested(int node, int edge); // a double click: one of them, the other -1
+    void nodesDragged(bool byKeys); // nodes were moved by hand (released now) or by the keys
+    void selectionChanged();
 
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -79,15 +118,23 @@ private:
     void announceCurrent();
     bool focusable(int node) const;
     void setHovered(int node);
+    void applyTool();
+    bool editingKey(QKeyEvent* event);
+    bool tabThroughNodes(bool back);
+    int edgeAt(QPointF viewportPos) const;
+    std::vector<Point> nodeCentres() const;
 
     DrawingScene* m_scene;
     double m_zoom = 1;
     bool m_fitted = true;
     bool m_editing = false;
+    Tool m_tool = Tool::Select;
     int m_current = -1;
     int m_hovered = -1;
     QPoint m_pressAt;
     int m_pressNode = -1;
+    std::vector<Point> m_centresAtPress; // to tell a drag that moved nodes
+    QGraphicsLineItem* m_link = nullptr; // the line drawn while linking
 };
 
 } // namespace layout

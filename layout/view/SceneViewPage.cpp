@@ -45,11 +45,18 @@ SceneViewPage::SceneViewPage(const QString& prefix, const QString& title, QWidge
             button->setFocusPolicy(Qt::TabFocus);
 
     auto* column = new QVBoxLayout(this);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_bar);
     column->addWidget(m_view, 1);
     setFocusProxy(m_view);
+}
+
+void SceneViewPage::addBar(QToolBar* bar)
+{
+    bar->setParent(this);
+    m_column->insertWidget(m_column->indexOf(m_view), bar);
 }
 
 } // namespace layout

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QToolBar;
+class QVBoxLayout;
 
 namespace layout {
 
@@ -23,10 +24,13 @@ public:
 
     SceneView* view() const { return m_view; }
     QToolBar* toolBar() const { return m_bar; }
+    // Another row of commands under the tool bar (its buttons take the focus too).
+    void addBar(QToolBar* bar);
 
 private:
     QToolBar* m_bar;
     SceneView* m_view;
+    QVBoxLayout* m_column = nullptr;
 };
 
 } // namespace layout

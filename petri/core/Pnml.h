@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,8 @@ PnmlWriteResult writePnml(const NetDescription& net, std::string_view netName,
 // ids and names, and the arcs gathered per (transition, place) pair.
 struct PnmlNode
 {
-    std::string id, name; // UTF-8; name empty when the file gives none
+    std::string id, name;              // UTF-8; name empty when the file gives none
+    std::optional<PnmlPoint> position; // the node's graphics, when the file gives them
 };
 
 struct PnmlArcs
@@ -115,6 +117,8 @@ AnalysisNet analysisNetOf(PnmlNet net);
 struct PnmlReadResult
 {
     NetDescription net;
+    // Where the file draws each place and transition (by number), if it does.
+    std::vector<std::optional<PnmlPoint>> placeAt, transitionAt;
     std::string description; // Windows-1251, at most DescriptionLimit bytes
     std::string error;       // UTF-8, empty on success
     bool ok() const { return error.empty(); }

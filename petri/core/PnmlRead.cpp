@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -315,6 +317,30 @@ std::string nameOf(const xmlNode* node)
     return name ? labelValue(name).value_or("") : std::string();
 }
 
+// <graphics><position x="…" y="…"/></graphics>, when both are decimals.
+std::optional<PnmlPoint> positionOf(const xmlNode* node)
+{
+    const xmlNode* graphics = child(node, "graphics");
+    const xmlNode* position = graphics ? child(graphics, "position") : nullptr;
+    if (!position)
+        return std::nullopt;
+    const auto coordinate = [position](const char* name) -> std::optional<double> {
+        const std::optional<std::string> text = attribute(position, name);
+        if (!text)
+            return std::nullopt;
+        double value = 0;
+        const char* end = text->data() + text->size();
+        const auto [at, problem] = std::from_chars(text->data(), end, value);
+        if (problem != std::errc() || at != end || !std::isfinite(value))
+            return std::nullopt;
+        return value;
+    };
+    const std::optional<double> x = coordinate("x"), y = coordinate("y");
+    if (!x || !y)
+        return std::nullopt;
+    return PnmlPoint{*x, *y};
+}
+
 bool NetReader::addNode(const xmlNode* element, NodeKind kind)
 {
     if (!claimId(element, true))
@@ -330,10 +356,10 @@ bool NetReader::addNode(const xmlNode* element, NodeKind kind)
         node.ref = *ref;
     } else if (kind == NodeKind::Place) {
         node.index = std::int32_t(places.size());
-        places.push_back({id, nameOf(element)});
+        places.push_back({id, nameOf(element), positionOf(element)});
     } else {
         node.index = std::int32_t(transitions.size());
-        transitions.push_back({id, nameOf(element)});
+        transitions.push_back({id, nameOf(element), positionOf(element)});
     }
     m_nodes.emplace(id, std::move(node));
     // Counted here, so numbers follow document order across all pages.
@@ -1092,6 +1118,10 @@ PnmlReadResult readPnml(std::string_view bytes, std::string_view sourceName)
     }
     const PnmlNet& pnml = read.net;
     const auto P = std::int64_t(pnml.places.size()), T = std::int64_t(pnml.transitions.size());
+    for (const PnmlNode& place : pnml.places)
+        result.placeAt.push_back(place.position);
+    for (const PnmlNode& transition : pnml.transitions)
+        result.transitionAt.push_back(transition.position);
     NetDescription& d = result.net;
     d.PosCount = static_cast<std::int32_t>(P);
     d.PerCount = static_cast<std::int32_t>(T);

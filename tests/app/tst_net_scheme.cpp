@@ -213,7 +213,7 @@ private slots:
         QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(scheme->view());
         QVERIFY(canvas);
         QCOMPARE(canvas->childCount(), 9);
-        QCOMPARE(canvas->child(1)->text(QAccessible::Name), QStringLiteral("Позиция P2, фишек: 5"));
+        QCOMPARE(canvas->child(1)->text(QAccessible::Name), QStringLiteral("Позиция P2, 5 фишек"));
         QCOMPARE(canvas->child(8)->text(QAccessible::Name),
                  QStringLiteral("Переход 4, закрыт, срабатываний: 0"));
         QCOMPARE(canvas->child(8)->role(), QAccessible::Button);
@@ -409,7 +409,7 @@ private slots:
         build();
         petri::NetSchemeWindow* scheme = openScheme();
         const layout::NodeItem* item = scheme->view()->drawingScene()->nodeItem(0);
-        QCOMPARE(item->toolTip(), QStringLiteral("Позиция P1, фишек: 2147483647"));
+        QCOMPARE(item->toolTip(), QStringLiteral("Позиция P1, 2147483647 фишек"));
         QCOMPARE(item->node().shortText, std::string("2,1·10⁹"));
     }
 
@@ -430,7 +430,8 @@ private slots:
         while (holding && !scheme) // the holder has the lock once it sleeps
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        window->editor()->setPlainText(NeverEnding);
+        // A text loaded anew, as Open loads one: its net is laid out afresh.
+        window->editor()->setTextBytes(NeverEnding.toLatin1());
         build();
         const bool returnedWhileHeld = holding;
         release = true;

@@ -233,6 +233,44 @@ private slots:
         QCOMPARE(panel().initialMarks(), (std::vector<std::int32_t>{2, 0}));
     }
 
+    // A drawn net, edited past the left edge, exported and imported again:
+    // the net built from the file stands where the drawing had it, moved
+    // back inside the edges. A file without positions is laid out afresh.
+    void positionsGoIntoTheFileAndComeBack()
+    {
+        build();
+        action("mNetScheme")->trigger();
+        auto* scheme = window->findChild<petri::NetSchemeWindow*>();
+        QVERIFY(scheme && scheme->scheme());
+        petri::NetGeometry moved = scheme->scheme()->geometry();
+        moved.nodes[0].centre = {-100, 30};
+        scheme->applyGeometry(moved);
+        const petri::NetGeometry drawn = scheme->scheme()->geometry();
+        FileDialog::setNextAnswer(path("drawn.pnml"));
+        action("mExportPnml")->trigger();
+        // P1's circle (38 across) now begins at 0: everything moves 119 to the right.
+        QVERIFY(readAll(path("drawn.pnml")).contains("<position x=\"19.00\" y=\"30.00\"/>"));
+
+        MessageBox::setNextAnswer(BoxAnswer::No);
+        import(path("drawn.pnml"));
+        build();
+        QTRY_VERIFY(scheme->scheme()->isPlaced());
+        const auto& nodes = scheme->scheme()->scene().nodes;
+        QCOMPARE(nodes.size(), drawn.nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            QCOMPARE(nodes[i].centre.x, drawn.nodes[i].centre.x + 119);
+            QCOMPARE(nodes[i].centre.y, drawn.nodes[i].centre.y);
+        }
+
+        QVERIFY(writeFile(path("small.pnml"), smallPnml));
+        MessageBox::setNextAnswer(BoxAnswer::No);
+        import(path("small.pnml"));
+        build();
+        QTRY_VERIFY(scheme->scheme()->isPlaced());
+        QCOMPARE(scheme->scheme()->scene().nodes.size(), std::size_t(3));
+        QCOMPARE(scheme->scheme()->engine(), "dot"); // nothing carried
+    }
+
     void importThenExportGivesTheSameFileNet()
     {
         QVERIFY(writeFile(path("small.pnml"), smallPnml));

@@ -268,6 +268,33 @@ private slots:
         QVERIFY(warned().empty());
     }
 
+    void aTransitionSelectedInTheEditorShowsWhatBlocksIt()
+    {
+        build(sample());
+        QVERIFY(openScheme());
+        QAction* edit = scheme->findChild<QAction*>(QStringLiteral("NetSchemeEdit"));
+        QVERIFY(edit);
+        edit->trigger();
+        const testing_support::ScopeGuard stopEditing([edit] {
+            if (edit->isChecked())
+                edit->trigger();
+        });
+        QVERIFY(view()->isEditing());
+        const int four = transitionNode(3);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                          view()->widgetPos(four).toPoint());
+        hoverNothing();
+        QVERIFY(view()->isNodeSelected(four));
+        // Selected, it stays the one looked at when the drawing loses the focus.
+        scheme->tabs()->tabBar()->setFocus();
+        QCOMPARE(warned(), (std::set<std::pair<int, int>>{{4, four}}));
+        QCOMPARE(status(), QStringLiteral("Переход 4 — Закрыт: в P5 0 фишек, нужно 3"));
+        // Two selected: neither is the one looked at.
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          view()->widgetPos(transitionNode(0)).toPoint());
+        QVERIFY(warned().empty());
+    }
+
     void aDeadEndSaysWhatClosedEveryTransition()
     {
         build(sample());

@@ -5,6 +5,7 @@
 
 #include "graphs/GraphSchemeWindow.h"
 #include "graphs/TForm1.h"
+#include "layout/Layout.h"
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
 #include "platform/FileDialog.h"
@@ -18,12 +19,17 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 using platform::MessageBox;
 
@@ -140,6 +146,50 @@ private slots:
         form->vertexCount()->setText(QStringLiteral("2"));
         QCOMPARE(scheme->view()->drawing().nodes.size(), std::size_t(2));
         QCOMPARE(scheme->view()->drawing().edges.size(), std::size_t(2)); // 4 and 9
+    }
+
+    // An analysis holds Graphviz: a change of the cells is still seen at
+    // once, the graph stands on a grid, a result shown meanwhile stays when
+    // the graph is laid out as soon as Graphviz is free.
+    void layoutNeverWaitsForGraphviz()
+    {
+        setMatrix(square);
+        graphs::GraphSchemeWindow* scheme = openScheme();
+        QVERIFY(QTest::qWaitForWindowExposed(scheme));
+        std::promise<void> held;
+        std::atomic<bool> release{false};
+        std::atomic<bool> holding{true};
+        std::thread holder([&] {
+            auto lock = layout::holdGraphviz();
+            held.set_value();
+            for (int i = 0; i < 500 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            holding = false;
+        });
+        const auto letGo = qScopeGuard([&] {
+            release = true;
+            holder.join();
+        });
+        held.get_future().wait();
+        form->coefficients()->setCell(0, 2, QStringLiteral("7"));
+        scheme->followMatrix();
+        click("Kraskal");
+        const bool returnedWhileHeld = holding;
+        QCOMPARE(scheme->scheme()->placement(), std::string("grid"));
+        QVERIFY(scheme->isWaitingForLayout());
+        auto* waiting = scheme->findChild<QLabel*>(QStringLiteral("GraphSchemeWaiting"));
+        QVERIFY(waiting->isVisible());
+        QCOMPARE(highlightedEdges(scheme), 3);
+        QCOMPARE(scheme->view()->drawing().nodes[2].note, std::string("k=7"));
+        release = true;
+        QVERIFY(returnedWhileHeld);
+        QTRY_VERIFY(scheme->scheme()->isPlaced());
+        QCOMPARE(scheme->scheme()->placement(), std::string("neato"));
+        QVERIFY(!scheme->isWaitingForLayout());
+        QVERIFY(!waiting->isVisible());
+        QCOMPARE(highlightedEdges(scheme), 3);
+        QCOMPARE(scheme->view()->drawing().caption,
+                 std::string("Остов по Краскалу, суммарный вес 9"));
     }
 
     void showsTheResultsOfBothCalculations()

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <stop_token>
 #include <thread>
 
@@ -322,6 +324,71 @@ TEST(Layout, PinnedNodesStayWhereTheyWere)
         EXPECT_NEAR(result.nodes[std::size_t(i)].centre.y, pinned.y + result.shift.y, 0.5) << i;
     }
     expectNoOverlap(result);
+}
+
+// A node without lines keeps its pin as the others do; one without pin or
+// lines goes under everything.
+TEST(Layout, PinnedNodesWithoutLinesStayToo)
+{
+    Graph graph;
+    graph.nodes.assign(4, {30, 30, layout::Shape::Ellipse});
+    graph.edges = {{0, 1, "", 0}};
+    graph.pinned = {layout::Point{100, 50}, std::nullopt, layout::Point{400, 300}, std::nullopt};
+    const layout::Result result = layout::computeLayout(graph, "neato");
+    ASSERT_TRUE(result.ok) << result.error;
+    for (const std::size_t i : {std::size_t(0), std::size_t(2)}) {
+        EXPECT_NEAR(result.nodes[i].centre.x, graph.pinned[i]->x + result.shift.x, 0.5) << i;
+        EXPECT_NEAR(result.nodes[i].centre.y, graph.pinned[i]->y + result.shift.y, 0.5) << i;
+    }
+    for (const std::size_t i : {std::size_t(0), std::size_t(1), std::size_t(2)})
+        EXPECT_GE(result.nodes[3].centre.y - 15, result.nodes[i].centre.y + 15) << i;
+    expectNoOverlap(result);
+}
+
+// With every node pinned nothing waits for Graphviz, held elsewhere: the
+// nodes stay exactly, lines run straight from outline to outline, two lines
+// between the same nodes are bowed apart, a loop's label is clear of it.
+TEST(Layout, EveryNodePinnedNeedsNoGraphviz)
+{
+    Graph graph;
+    graph.nodes = {{30, 30, layout::Shape::Ellipse}, {10, 34, layout::Shape::Bar}};
+    graph.edges = {{0, 1, "2", 0}, {1, 0, "", 0}, {0, 0, "5", 0}};
+    graph.pinned = {layout::Point{-40, 20}, layout::Point{200, 90}};
+    std::promise<void> held;
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        auto lock = layout::holdGraphviz();
+        held.set_value();
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    held.get_future().wait();
+    const layout::Result result = layout::computeLayout(graph, "neato", layout::withoutWaiting());
+    release = true;
+    holder.join();
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.arrangement, "pinned");
+    EXPECT_EQ(result.shift.x, 0);
+    EXPECT_EQ(result.shift.y, 0);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(result.nodes[i].centre.x, graph.pinned[i]->x);
+        EXPECT_EQ(result.nodes[i].centre.y, graph.pinned[i]->y);
+    }
+    // The circle's outline is 15 from its centre; the bar's edge 5 from its own.
+    const auto& there = result.edges[0].points;
+    EXPECT_NEAR(distance(there.front(), {-40, 20}), 15, 0.01);
+    EXPECT_NEAR(std::abs(there.back().x - 200), 5, 0.01);
+    // Bowed apart: the middles of the two lines are some points apart.
+    const auto middle = [](const std::vector<layout::Point>& p) {
+        return layout::Point{(p[1].x + p[2].x) / 2, (p[1].y + p[2].y) / 2};
+    };
+    EXPECT_GT(distance(middle(there), middle(result.edges[1].points)), 9);
+    ASSERT_TRUE(result.edges[0].hasLabel);
+    const auto& loop = result.edges[2];
+    ASSERT_TRUE(loop.hasLabel);
+    for (const auto& p : loop.points)
+        EXPECT_GT(std::max(std::abs(p.x - loop.label.x) - 5.5, std::abs(p.y - loop.label.y) - 6),
+                  0);
 }
 
 // While another thread holds Graphviz, a call that may not wait comes back

@@ -4,6 +4,7 @@
 
 #include "petri/core/DescriptionReader.h"
 #include "petri/core/DmManager.h"
+#include "petri/core/NetEdit.h"
 #include "petri/scheme/NetScheme.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,7 @@ struct TokenCase
     std::int32_t tokens;
     int dots;
     const char* text;
+    const char* spoken; // after "Позиция P1, "
 };
 
 class NetSchemeTokens : public testing::TestWithParam<TokenCase>
@@ -194,16 +196,19 @@ TEST_P(NetSchemeTokens, DotsForAFewANumberBeyond)
     const layout::SceneNode& place = scheme.scene().nodes[0];
     EXPECT_EQ(place.dots, c.dots);
     EXPECT_EQ(place.text, c.text);
-    EXPECT_EQ(place.accessibleName,
-              std::string("Позиция P1, фишек: ").append(std::to_string(c.tokens)));
+    EXPECT_EQ(place.accessibleName, std::string("Позиция P1, ") + c.spoken);
+    EXPECT_EQ(place.selectedName, ", выбрана");
 }
 
-INSTANTIATE_TEST_SUITE_P(Tokens, NetSchemeTokens,
-                         testing::Values(TokenCase{"None", 0, 0, ""}, TokenCase{"One", 1, 1, ""},
-                                         TokenCase{"Four", 4, 4, ""}, TokenCase{"Five", 5, 0, "5"},
-                                         TokenCase{"Negative", -1, 0, "-1"},
-                                         TokenCase{"Lowest", INT32_MIN, 0, "-2147483648"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, NetSchemeTokens,
+    testing::Values(TokenCase{"None", 0, 0, "", "0 фишек"}, TokenCase{"One", 1, 1, "", "1 фишка"},
+                    TokenCase{"Four", 4, 4, "", "4 фишки"}, TokenCase{"Five", 5, 0, "5", "5 фишек"},
+                    TokenCase{"Twelve", 12, 0, "12", "12 фишек"},
+                    TokenCase{"TwentyOne", 21, 0, "21", "21 фишка"},
+                    TokenCase{"Negative", -1, 0, "-1", "-1 фишка"},
+                    TokenCase{"Lowest", INT32_MIN, 0, "-2147483648", "-2147483648 фишек"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NetScheme, FollowsFiringsWithoutMovingAnything)
 {
@@ -435,5 +440,127 @@ TEST(NetScheme, BigCountsCarryTheirShortForm)
     EXPECT_EQ(nodes[1].text, "100000");
     EXPECT_EQ(nodes[1].shortText, "1,0·10⁵");
     EXPECT_EQ(nodes[2].shortText, "2,1·10⁹");
-    EXPECT_EQ(nodes[2].accessibleName, "Позиция P3, фишек: 2147483647");
+    EXPECT_EQ(nodes[2].accessibleName, "Позиция P3, 2147483647 фишек");
+}
+
+namespace {
+
+// Lays a drawing out as the window does: the engine it asks for, then place().
+petri::NetScheme laidOut(const petri::DmManager& net, const petri::Carried& carried)
+{
+    petri::NetScheme scheme(net, carried);
+    scheme.place(layout::computeLayout(scheme.graph(), scheme.engine()));
+    return scheme;
+}
+
+bool samePoint(layout::Point a, layout::Point b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+} // namespace
+
+// The sample with a sixth place taking tokens from transition 1: the five
+// places and four transitions stay exactly where they were, their arcs
+// keep their routes, and only the new place is laid out, clear of the rest.
+TEST(NetSchemeCarried, NodesThatStayKeepTheirPlaceAndTheirArcs)
+{
+    const petri::DmManager before(readExample("sample.dbr"));
+    const petri::NetScheme first(before);
+    const petri::NetGeometry was = first.geometry();
+    petri::NetDescription grown = readExample("sample.dbr");
+    grown = petri::addPlace(grown).net;
+    const petri::NetEditResult edit = petri::addArc(grown, {petri::ArcKind::Output, 5, 0});
+    ASSERT_TRUE(edit.done);
+    const std::vector<int> placeFrom{0, 1, 2, 3, 4, -1}, transitionFrom{0, 1, 2, 3};
+    const petri::DmManager after(edit.net);
+    const petri::NetScheme scheme = laidOut(after, petri::carry(was, placeFrom, transitionFrom));
+    EXPECT_STREQ(scheme.engine(), "neato");
+    EXPECT_TRUE(scheme.layoutError().empty()) << scheme.layoutError();
+    const layout::Scene& scene = scheme.scene();
+    for (int p = 0; p < 5; ++p)
+        EXPECT_TRUE(samePoint(scene.nodes[std::size_t(p)].centre, was.nodes[std::size_t(p)].centre))
+            << "P" << p + 1;
+    for (int t = 0; t < 4; ++t)
+        EXPECT_TRUE(
+            samePoint(scene.nodes[std::size_t(6 + t)].centre, was.nodes[std::size_t(5 + t)].centre))
+            << "transition " << t + 1;
+    const layout::SceneNode& added = scene.nodes[5];
+    for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+        if (i == 5)
+            continue;
+        EXPECT_TRUE(std::abs(added.centre.x - scene.nodes[i].centre.x) >=
+                        (added.width + scene.nodes[i].width) / 2 ||
+                    std::abs(added.centre.y - scene.nodes[i].centre.y) >=
+                        (added.height + scene.nodes[i].height) / 2)
+            << "P6 on node " << i;
+    }
+    // The old arcs: the same routes, node numbers of the new drawing.
+    std::size_t kept = 0;
+    for (const layout::SceneEdge& edge : scene.edges) {
+        if (edge.from == 5 || edge.to == 5) {
+            // The new arc ends at P6's outline (a circle of 38).
+            EXPECT_NEAR(std::hypot(edge.points.back().x - added.centre.x,
+                                   edge.points.back().y - added.centre.y),
+                        19, 0.5);
+            continue;
+        }
+        const int from = edge.from > 5 ? edge.from - 1 : edge.from;
+        const int to = edge.to > 5 ? edge.to - 1 : edge.to;
+        for (const petri::NetGeometry::LineAt& line : was.lines)
+            if (line.from == from && line.to == to && line.head == edge.head) {
+                EXPECT_EQ(line.points.size(), edge.points.size());
+                EXPECT_TRUE(std::equal(line.points.begin(), line.points.end(), edge.points.begin(),
+                                       samePoint));
+                ++kept;
+            }
+    }
+    EXPECT_EQ(kept, was.lines.size());
+}
+
+// A token more changes no node: every node, line and label is where it
+// was, and nothing waits for Graphviz.
+TEST(NetSchemeCarried, SameNodesGiveTheSameDrawing)
+{
+    const petri::DmManager before(readExample("inhibitor.dbr"));
+    const petri::NetScheme first(before);
+    petri::NetDescription more = readExample("inhibitor.dbr");
+    more = petri::changeTokens(more, 0, +1).net;
+    const petri::DmManager after(more);
+    const petri::Carried carried =
+        petri::carryByNumber(first.geometry(), after.PosCount, after.PerCount);
+    const petri::NetScheme scheme(after, carried);
+    EXPECT_EQ(layout::computeLayout(scheme.graph(), scheme.engine()).arrangement, "pinned");
+    EXPECT_EQ(laidOut(after, carried).geometry(), first.geometry());
+}
+
+// Removing P2 of the sample: P3 takes P2's number and keeps its own place.
+TEST(NetSchemeCarried, RenumberedNodesKeepTheirPlace)
+{
+    const petri::DmManager before(readExample("sample.dbr"));
+    const petri::NetScheme first(before);
+    const petri::NetEditResult edit = petri::removeParts(readExample("sample.dbr"), {1}, {}, {});
+    const petri::DmManager after(edit.net);
+    const petri::NetScheme scheme =
+        laidOut(after, petri::carry(first.geometry(), edit.placeFrom, edit.transitionFrom));
+    EXPECT_TRUE(samePoint(scheme.scene().nodes[1].centre, first.scene().nodes[2].centre));
+    EXPECT_TRUE(samePoint(scheme.scene().nodes[4].centre, first.scene().nodes[5].centre));
+    EXPECT_EQ(scheme.scene().nodes[1].label, "P2");
+}
+
+// A geometry goes back only to a drawing of the same net.
+TEST(NetSchemeCarried, GeometryOfTheSameNetOnly)
+{
+    const petri::DmManager sample(readExample("sample.dbr"));
+    petri::NetScheme scheme(sample);
+    petri::NetGeometry moved = scheme.geometry();
+    moved.nodes[0].centre = {-300, 40};
+    moved.lines[0].points = {{-300, 40}, {-300, 40}, {10, 10}, {10, 10}};
+    ASSERT_TRUE(scheme.setGeometry(moved));
+    EXPECT_EQ(scheme.geometry(), moved);
+    const petri::DmManager other(readExample("inhibitor.dbr"));
+    EXPECT_FALSE(scheme.setGeometry(petri::NetScheme(other).geometry()));
+    EXPECT_EQ(scheme.geometry(), moved);
+    // Nothing carried: laid out afresh by dot.
+    EXPECT_STREQ(petri::NetScheme(sample, petri::Carried{}).engine(), "dot");
 }

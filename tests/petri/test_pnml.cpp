@@ -272,6 +272,38 @@ TEST(PnmlExport, WritesNamesArcsAndPositions)
     EXPECT_NE(xml.find("<initialMarking><text>4</text></initialMarking>"), std::string::npos);
 }
 
+// Positions written come back on reading, node by node; a node without
+// graphics, or with a coordinate that is no decimal, has none.
+TEST(PnmlImport, ReadsTheNodesPositions)
+{
+    const NetDescription inhibitor =
+        net(4, 2, {-1, 1, 0, -3, 1, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 1, 0}, {3, 4, 0, 0});
+    petri::PnmlPositions positions;
+    positions.places = {{10, 20}, {30.5, 40}, {-50.25, 60}};
+    positions.transitions = {{1, 2}, {700, 800.75}};
+    const std::string xml = petri::writePnml(inhibitor, "n", &positions).xml;
+    const petri::PnmlReadResult read = petri::readPnml(xml, "n.pnml");
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.placeAt.size(), 4u);
+    ASSERT_EQ(read.transitionAt.size(), 2u);
+    for (std::size_t p = 0; p < 3; ++p) {
+        ASSERT_TRUE(read.placeAt[p]) << p;
+        EXPECT_DOUBLE_EQ(read.placeAt[p]->x, positions.places[p].x);
+        EXPECT_DOUBLE_EQ(read.placeAt[p]->y, positions.places[p].y);
+    }
+    EXPECT_FALSE(read.placeAt[3]);
+    EXPECT_DOUBLE_EQ(read.transitionAt[1]->y, 800.75);
+
+    std::string bad = xml;
+    bad.replace(bad.find("x=\"10.00\""), 9, "x=\"1e\"");
+    bad.replace(bad.find("y=\"40.00\""), 9, "y=\"nan\"");
+    const petri::PnmlReadResult again = petri::readPnml(bad, "n.pnml");
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_FALSE(again.placeAt[0]);
+    EXPECT_FALSE(again.placeAt[1]);
+    EXPECT_TRUE(again.placeAt[2]);
+}
+
 TEST(PnmlExport, RefusesANegativeMarking)
 {
     const petri::PnmlWriteResult written = petri::writePnml(net(1, 0, {}, {}, {-1}), "n");

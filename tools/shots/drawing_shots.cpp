@@ -6,7 +6,10 @@
 
 #include "app/TFormP.h"
 #include "graphs/TForm1.h"
+#include "layout/view/SceneView.h"
 #include "petri/AnalysisWindow.h"
+#include "petri/NetEditor.h"
+#include "petri/NetSchemeWindow.h"
 #include "petri/StructureTab.h"
 #include "platform/Application.h"
 #include "platform/Memo.h"
@@ -16,12 +19,15 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -41,6 +47,115 @@ void save(QWidget* widget, const QString& name)
     const QString path = QDir(folder).filePath(prefix + name + QStringLiteral(".png"));
     widget->grab().save(path);
     std::printf("%s\n", qPrintable(path));
+}
+
+// A drawing as a small SVG for the help page, which may load no picture:
+// every element closed by its own end tag, as the page's HTML has them.
+// The chosen nodes are framed as the editor frames them.
+void saveFigure(const layout::Scene& scene, const std::vector<int>& chosen, const QString& name,
+                const QString& title)
+{
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (const auto& n : scene.nodes) {
+        left = std::min(left, n.centre.x - n.width / 2 - 30);
+        top = std::min(top, n.centre.y - n.height / 2 - 24);
+        right = std::max(right, n.centre.x + n.width / 2 + 30);
+        bottom = std::max(bottom, n.centre.y + n.height / 2 + 24);
+    }
+    const auto num = [](double v) { return QString::number(v, 'f', 1); };
+    QString svg =
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%1 %2 %3 %4\" "
+                       "width=\"%3\" height=\"%4\" role=\"img\" aria-label=\"%5\">\n")
+            .arg(num(left), num(top), num(right - left), num(bottom - top), title);
+    svg += QStringLiteral("<title>%1</title>\n").arg(title);
+    const auto text = [&](layout::Point at, const std::string& t, const char* colour) {
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"11\" text-anchor=\"middle\" "
+                              "fill=\"%3\">%4</text>\n")
+                   .arg(num(at.x), num(at.y + 4), QString::fromLatin1(colour),
+                        QString::fromStdString(t).toHtmlEscaped());
+    };
+    for (const auto& e : scene.edges) {
+        const auto& p = e.points;
+        if (p.size() < 4)
+            continue;
+        const layout::Point end = p.back();
+        layout::Point before = end;
+        for (auto it = p.rbegin(); it != p.rend(); ++it)
+            if (std::hypot(it->x - end.x, it->y - end.y) > 0.5) {
+                before = *it;
+                break;
+            }
+        double dx = end.x - before.x, dy = end.y - before.y;
+        const double length = std::max(1e-9, std::hypot(dx, dy));
+        dx /= length;
+        dy /= length;
+        const double head = e.head == layout::Head::Circle ? 8 : 9;
+        const layout::Point stop{end.x - dx * head, end.y - dy * head};
+        QString d = QStringLiteral("M%1 %2").arg(num(p[0].x), num(p[0].y));
+        for (std::size_t i = 1; i + 2 < p.size(); i += 3) {
+            const layout::Point last = i + 3 >= p.size() ? stop : p[i + 2];
+            d += QStringLiteral(" C%1 %2 %3 %4 %5 %6")
+                     .arg(num(p[i].x), num(p[i].y), num(p[i + 1].x), num(p[i + 1].y), num(last.x),
+                          num(last.y));
+        }
+        svg += QStringLiteral(
+                   "<path d=\"%1\" fill=\"none\" stroke=\"#000\" stroke-width=\"1.2\"></path>\n")
+                   .arg(d);
+        if (e.head == layout::Head::Circle)
+            svg += QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"4\" fill=\"#fff\" "
+                                  "stroke=\"#000\"></circle>\n")
+                       .arg(num(end.x - dx * 4), num(end.y - dy * 4));
+        else
+            svg +=
+                QStringLiteral("<polygon points=\"%1,%2 %3,%4 %5,%6\" fill=\"#000\"></polygon>\n")
+                    .arg(num(end.x), num(end.y), num(stop.x - dy * 4), num(stop.y + dx * 4),
+                         num(stop.x + dy * 4), num(stop.y - dx * 4));
+        if (!e.label.empty())
+            text(e.labelAt, e.label, "#2020a0");
+    }
+    for (std::size_t i = 0; i < scene.nodes.size(); ++i) {
+        const auto& n = scene.nodes[i];
+        const double x = n.centre.x, y = n.centre.y;
+        if (n.style.shape == layout::Shape::Bar) {
+            const bool open = n.style.fill == layout::Fill::Green;
+            svg +=
+                QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"%5\" "
+                               "stroke=\"%6\" stroke-width=\"%7\"></rect>\n")
+                    .arg(num(x - n.width / 2), num(y - n.height / 2), num(n.width), num(n.height),
+                         open ? QStringLiteral("#2e9d3e") : QStringLiteral("#000"),
+                         open ? QStringLiteral("#1c5e25") : QStringLiteral("#000"),
+                         open ? QStringLiteral("3") : QStringLiteral("1"));
+        } else {
+            svg +=
+                QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"%3\" fill=\"#fff\" stroke=\"#000\" "
+                               "stroke-width=\"1.5\"></circle>\n")
+                    .arg(num(x), num(y), num(n.width / 2));
+            static const double offsets[5][4][2] = {{},
+                                                    {{0, 0}},
+                                                    {{-5, 0}, {5, 0}},
+                                                    {{-5, 4}, {5, 4}, {0, -5}},
+                                                    {{-5, -5}, {5, -5}, {-5, 5}, {5, 5}}};
+            for (int k = 0; k < std::min(n.dots, 4); ++k)
+                svg += QStringLiteral(
+                           "<circle cx=\"%1\" cy=\"%2\" r=\"2.6\" fill=\"#000\"></circle>\n")
+                           .arg(num(x + offsets[n.dots][k][0]), num(y + offsets[n.dots][k][1]));
+            if (!n.text.empty())
+                text(n.centre, n.text, "#000");
+        }
+        const layout::Point labelAt = n.labelAt.value_or(layout::Point{x, y - n.height / 2 - 8});
+        text(labelAt, n.label, "#000");
+        if (std::find(chosen.begin(), chosen.end(), int(i)) != chosen.end())
+            svg +=
+                QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"none\" "
+                               "stroke=\"#2070e0\" stroke-width=\"2\"></rect>\n")
+                    .arg(num(x - n.width / 2 - 3), num(y - n.height / 2 - 3), num(n.width + 6),
+                         num(n.height + 6));
+    }
+    svg += QStringLiteral("</svg>\n");
+    QFile file(QDir(folder).filePath(prefix + name + QStringLiteral(".svg")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(svg.toUtf8());
+    std::printf("%s\n", qPrintable(file.fileName()));
 }
 
 QAction* action(QWidget* window, const char* name)
@@ -157,6 +272,28 @@ int main(int argc, char** argv)
         settle(1500);
         save(scheme, QString::fromLatin1(name));
     }
+
+    // The editor on the sample: a sixth place put beside transition 4, given
+    // two tokens and an arc from transition 4; the new place chosen.
+    build(*main, QByteArray("Pos 5,\r\nPer 4,\r\nIn { 1,0,0,0,0,\r\n 0,1,0,2,0,\r\n"
+                            " 0,0,2,0,0,\r\n 0,0,0,0,3},\r\nOut { 0,2,0,0,3,\r\n"
+                            " 0,0,4,0,0,\r\n 0,0,0,3,0,\r\n 0,0,0,3,0},\r\n"
+                            "Marks {2,5,5,6,0}\r\n"));
+    settle(800);
+    auto* drawing = static_cast<petri::NetSchemeWindow*>(scheme);
+    petri::NetEditor* editor = drawing->editor();
+    editor->setEditing(true);
+    drawing->view()->select({drawing->scheme()->transitionNode(3)}, {});
+    editor->addNode(true);
+    editor->changeSelection(+1);
+    editor->changeSelection(+1);
+    editor->link(drawing->scheme()->transitionNode(3), 5, false);
+    drawing->view()->select({5}, {});
+    save(scheme, QStringLiteral("net-editor"));
+    saveFigure(
+        drawing->view()->drawing(), {5}, QStringLiteral("net-editor-figure"),
+        QStringLiteral("Правка сети-примера: позиция P6 с двумя фишками и дугой из перехода 4"));
+    editor->setEditing(false);
     scheme->close();
 
     const std::pair<const char*, QByteArray> graphs[] = {
