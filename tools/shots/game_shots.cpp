@@ -82,7 +82,6 @@ int main(int argc, char** argv)
     action(main.get(), "mNetCycle")->trigger();
     action(main.get(), "mNetScheme")->trigger();
     auto* scheme = main->findChild<petri::NetSchemeWindow*>();
-    scheme->resize(640, 460);
     settle(1500);
     scheme->tabs()->setCurrentWidget(scheme->historyTab());
     scheme->historyTab()->stepBackAction()->trigger();
