@@ -4,6 +4,7 @@
 #include "app/TFormP.h"
 #include "petri/AnalysisWindow.h"
 #include "petri/NetSchemeWindow.h"
+#include "petri/PanelHints.h"
 
 #include <QMenu>
 
@@ -11,6 +12,7 @@ namespace app {
 
 void installExtensions(TFormP& window)
 {
+    petri::installWhyClosedHints(window.netPanel());
     petri::installNetScheme(window.analysisMenu(), window.netPanel(), &window);
     window.analysisMenu()->addSeparator();
     petri::installAnalysisCommands(window.analysisMenu(), window.netPanel(), &window);

@@ -11,6 +11,13 @@
 //     plot of the marking, and how often that one was repainted.
 //   - how long an Escape pressed during the "Задержка" pause takes to end the
 //     run (median, 99th percentile).
+//   - the F9 rate with the tab "История" shown against the rate with the
+//     drawing's tab shown and with "Схема сети" closed, round by round, and
+//     within one run, the tab changing every quarter second; per second of
+//     the clock and per second of this thread's CPU time, which the machine's
+//     other work does not move;
+//   - how long "Шаг назад" and a chosen first row take to answer, the table
+//     repainted, in a history of 100 000 rows.
 // Prints a table of "metric <tab> value <tab> unit". The window system sends
 // a key to the active window, so the main window is made active before each
 // series of Escapes; a run that an Escape has not ended after EscapeLimitMs
@@ -18,7 +25,9 @@
 
 #include "app/Descriptions.h"
 #include "app/TFormP.h"
+#include "petri/HistoryTab.h"
 #include "petri/NetPanel.h"
+#include "petri/NetSchemeWindow.h"
 #include "petri/core/DescriptionReader.h"
 #include "petri/core/DmManager.h"
 #include "platform/Application.h"
@@ -31,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -47,9 +57,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
+
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -63,6 +76,15 @@ QString neverEndingSample()
     QStringList lines = app::sampleDescription();
     lines[5] = QStringLiteral(" 0,0,0,0,0,");
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// The CPU time of this thread: what a run costs, whatever else the machine
+// runs meanwhile.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 double median(std::vector<double> values)
@@ -364,6 +386,121 @@ int main(int argc, char** argv)
     }
     hold->setChecked(false);
 
+    // F9 with "История" shown, with the drawing's tab shown instead, and with
+    // "Схема сети" closed, in turns.
+    std::vector<double> historyShown, drawingShown, historyClosed;
+    std::vector<double> historyCpu, drawingCpu, closedCpu; // sweeps per CPU second
+    auto* schemeWindow = window.findChild<petri::NetSchemeWindow*>();
+    const auto letThrough = [](int ms) {
+        for (int i = 0; i < ms / 10; ++i) {
+            platform::Application::processMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    if (schemeWindow) {
+        // Each state comes first, second and third in turn: no order favours one.
+        for (int round = 0; round < 6; ++round) {
+            for (int turn = 0; turn < 3; ++turn) {
+                const int shown = (round + turn) % 3;
+                std::vector<double>* rates = &historyClosed;
+                std::vector<double>* cpu = &closedCpu;
+                if (shown < 2) {
+                    window.findChild<QAction*>(QStringLiteral("mNetScheme"))->trigger();
+                    schemeWindow->tabs()->setCurrentIndex(shown == 0 ? 2 : 0);
+                    rates = shown == 0 ? &historyShown : &drawingShown;
+                    cpu = shown == 0 ? &historyCpu : &drawingCpu;
+                } else {
+                    schemeWindow->close();
+                }
+                letThrough(200);
+                create->trigger();
+                hold->setChecked(false);
+                QTimer::singleShot(int(seconds * 1000), &window, [&] { panel.requestStop(); });
+                const auto began = Clock::now();
+                const double cpuBefore = threadSeconds();
+                start->trigger();
+                const double used = threadSeconds() - cpuBefore;
+                const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+                rates->push_back(double(panel.net()->RunCounts[0]) / elapsed);
+                cpu->push_back(double(panel.net()->RunCounts[0]) / used);
+            }
+        }
+    }
+
+    // The same inside one run: the shown tab changes between "История" and
+    // the drawing every SliceMs, and each slice's sweeps count for the tab it
+    // showed, so both see the same load of the machine. A slice begins with
+    // its tab's showing (the table catches up with a million rows then).
+    std::vector<double> historySlices, drawingSlices, historySliceCpu, drawingSliceCpu;
+    if (schemeWindow) {
+        constexpr int SliceMs = 250;
+        window.findChild<QAction*>(QStringLiteral("mNetScheme"))->trigger();
+        schemeWindow->tabs()->setCurrentIndex(0);
+        letThrough(200);
+        create->trigger();
+        hold->setChecked(false);
+        QElapsedTimer clock;
+        std::int64_t sweepsBefore = 0;
+        qint64 before = 0;
+        double cpuBefore = threadSeconds();
+        int slice = 0;
+        QTimer slicer;
+        QObject::connect(&slicer, &QTimer::timeout, &window, [&] {
+            const std::int64_t sweeps = panel.net()->RunCounts[0];
+            const qint64 now = clock.nsecsElapsed();
+            const double rate = double(sweeps - sweepsBefore) * 1e9 / double(now - before);
+            const double cpuRate = double(sweeps - sweepsBefore) / (threadSeconds() - cpuBefore);
+            const bool history = schemeWindow->tabs()->currentIndex() == 2;
+            if (slice > 0) { // the first slice also pays for starting
+                (history ? historySlices : drawingSlices).push_back(rate);
+                (history ? historySliceCpu : drawingSliceCpu).push_back(cpuRate);
+            }
+            if (++slice > 60) {
+                panel.requestStop();
+                return;
+            }
+            schemeWindow->tabs()->setCurrentIndex(slice % 2 == 1 ? 2 : 0);
+            sweepsBefore = panel.net()->RunCounts[0];
+            before = clock.nsecsElapsed();
+            cpuBefore = threadSeconds();
+        });
+        slicer.start(SliceMs);
+        clock.start();
+        start->trigger();
+        slicer.stop();
+        schemeWindow->tabs()->setCurrentIndex(0);
+    }
+
+    // Going back in 100 000 rows, the tab shown: 25 000 sweeps of 4 firings.
+    std::vector<double> backMs;
+    double firstRowMs = -1, lastRowMs = -1;
+    std::int64_t rows = 0;
+    if (schemeWindow) {
+        create->trigger();
+        for (int sweep = 0; sweep < 25000; ++sweep)
+            panel.mNetCycleClick();
+        window.findChild<QAction*>(QStringLiteral("mNetScheme"))->trigger();
+        petri::HistoryTab* tab = schemeWindow->historyTab();
+        schemeWindow->tabs()->setCurrentWidget(tab);
+        letThrough(300);
+        rows = panel.history().size();
+        // Until the table has painted what it shows now.
+        const auto answer = [&](const std::function<void()>& command) {
+            const auto began = Clock::now();
+            command();
+            platform::Application::processMessages();
+            tab->table()->viewport()->repaint();
+            return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+        };
+        for (int i = 0; i < 300; ++i)
+            backMs.push_back(answer([&] { tab->stepBackAction()->trigger(); }));
+        const auto choose = [&](int row) {
+            tab->table()->setCurrentIndex(tab->table()->model()->index(row, 1));
+        };
+        firstRowMs = answer([&] { choose(0); });
+        lastRowMs = answer([&] { choose(tab->table()->model()->rowCount() - 1); });
+    }
+
     const double model = median(modelRates);
     const double run = median(runRates);
     std::printf("metric\tvalue\tunit\n");
@@ -394,6 +531,38 @@ int main(int argc, char** argv)
                     escape.how());
         std::printf("paused_escape_latency_p99\t%.2f\tms (target < 50)\n",
                     percentile(pausedLatencies, 0.99));
+    }
+    if (!historyShown.empty()) {
+        std::printf("f9_sweeps_history_shown\t%.0f\tsweeps/s\n", median(historyShown));
+        std::printf("f9_sweeps_drawing_shown\t%.0f\tsweeps/s\n", median(drawingShown));
+        std::printf("f9_sweeps_scheme_closed\t%.0f\tsweeps/s\n", median(historyClosed));
+        std::printf("f9_history_shown_to_drawing_shown\t%.3f\tratio, runs in turns\n",
+                    median(historyShown) / median(drawingShown));
+        std::printf("f9_history_shown_to_closed\t%.3f\tratio\n",
+                    median(historyShown) / median(historyClosed));
+        std::printf("f9_cpu_sweeps_history_shown\t%.0f\tsweeps per CPU second\n",
+                    median(historyCpu));
+        std::printf("f9_cpu_sweeps_drawing_shown\t%.0f\tsweeps per CPU second\n",
+                    median(drawingCpu));
+        std::printf("f9_cpu_sweeps_scheme_closed\t%.0f\tsweeps per CPU second\n",
+                    median(closedCpu));
+        std::printf("f9_cpu_history_shown_to_closed\t%.3f\tratio (target >= 0.9)\n",
+                    median(historyCpu) / median(closedCpu));
+    }
+    if (!historySlices.empty() && !drawingSlices.empty()) {
+        std::printf("f9_history_tab_to_drawing_tab_one_run\t%.3f\tratio, %zu + %zu slices\n",
+                    median(historySlices) / median(drawingSlices), historySlices.size(),
+                    drawingSlices.size());
+        std::printf("f9_cpu_history_tab_to_drawing_tab_one_run\t%.3f\tratio (target >= 0.9)\n",
+                    median(historySliceCpu) / median(drawingSliceCpu));
+    }
+    if (!backMs.empty()) {
+        std::printf("history_rows\t%lld\trows\n", static_cast<long long>(rows));
+        std::printf("history_step_back_p50\t%.3f\tms\n", median(backMs));
+        std::printf("history_step_back_max\t%.3f\tms (target < 50)\n",
+                    *std::max_element(backMs.begin(), backMs.end()));
+        std::printf("history_first_row\t%.3f\tms (target < 50)\n", firstRowMs);
+        std::printf("history_last_row\t%.3f\tms (target < 50)\n", lastRowMs);
     }
     return 0;
 }

@@ -27,6 +27,7 @@ struct NodeStyle
     Shape shape = Shape::Ellipse;
     Fill fill = Fill::White;
     bool emphasis = false; // a thick coloured outline
+    bool alert = false;    // a dashed frame in the warning colour: it is in another's way
 };
 
 struct SceneNode
@@ -46,6 +47,7 @@ struct SceneNode
     bool clickable = false;       // a click (or Enter on it) acts on it
     bool focusable = false;       // the keyboard can move to it
     std::string accessibleName;   // for screen readers and the tooltip, UTF-8
+    std::string description;      // more about it, under the name in the tooltip; UTF-8
     std::string selectedName;     // added to it while the node is selected: ", выбрана"
 };
 
@@ -65,6 +67,7 @@ struct SceneEdge
     std::string label;         // empty: none
     Point labelAt;
     bool highlighted = false;   // a spanning tree edge
+    bool warning = false;       // in the warning colour: it stands in the way
     std::string accessibleName; // for screen readers, UTF-8
     std::string selectedName;   // added to it while the line is selected
 };

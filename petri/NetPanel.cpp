@@ -251,6 +251,7 @@ void NetPanel::mNetStartClick()
     if (!m_net || m_running)
         return; // a second F9 during a run does nothing
     m_running = true;
+    emit runningChanged();
     const unsigned generation = m_netGeneration;
     const auto netIsGone = [&] { return generation != m_netGeneration || m_closing; };
 
@@ -310,6 +311,7 @@ void NetPanel::mNetStartClick()
     if (!netIsGone())
         flush();
     m_running = false;
+    emit runningChanged();
 }
 
 void NetPanel::mNetBeginingClick()
@@ -410,6 +412,7 @@ RandomRun NetPanel::runRandom(SplitMix64& random, std::int64_t limit,
     if (!m_net || m_running)
         return {};
     m_running = true;
+    emit runningChanged();
     const unsigned generation = m_netGeneration;
     const auto netIsGone = [&] { return generation != m_netGeneration || m_closing; };
     QElapsedTimer refresh;
@@ -433,6 +436,7 @@ RandomRun NetPanel::runRandom(SplitMix64& random, std::int64_t limit,
         return go;
     });
     m_running = false;
+    emit runningChanged();
     if (!gone) {
         m_net->TestPers();
         m_net->ShowMarks();

@@ -136,6 +136,8 @@ signals:
     // The controls were brought up to date (after a command, or about every
     // RefreshMs during a run): views of the marking follow at this cadence.
     void displayUpdated();
+    // A continuous or random run began, or ended (isRunning() tells which).
+    void runningChanged();
 
 private:
     // NetView

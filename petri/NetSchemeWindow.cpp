@@ -5,9 +5,11 @@
 #include "layout/view/SceneView.h"
 #include "layout/view/SceneViewPage.h"
 #include "petri/DrawingMemory.h"
+#include "petri/HistoryTab.h"
 #include "petri/MarkingPlot.h"
 #include "petri/NetEditor.h"
 #include "petri/NetPanel.h"
+#include "petri/SchemeGame.h"
 #include "platform/Application.h"
 #include "platform/Command.h"
 
@@ -21,6 +23,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -35,6 +38,8 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(createSchemeTab(), QStringLiteral("Схема сети"));
     m_tabs->addTab(createPlotTab(), QStringLiteral("График разметки"));
+    m_historyTab = new HistoryTab(panel, this);
+    m_tabs->addTab(m_historyTab, QStringLiteral("История"));
     m_memory = DrawingMemory::of(parent);
     if (!m_memory)
         m_memory = new DrawingMemory(panel.descriptionEditor(), this);
@@ -51,6 +56,7 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     if (QWidget* button = m_page->toolBar()->widgetForAction(m_editor->editAction()))
         button->setFocusPolicy(Qt::TabFocus);
     m_page->addBar(m_editor->toolBar());
+    m_page->addBar(m_game->toolBar()); // the game's row after the editor's
     auto* statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("NetSchemeStatusBar"));
     statusBar->setSizeGripEnabled(false);
@@ -66,8 +72,19 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     connect(&panel, &NetPanel::displayUpdated, this, &NetSchemeWindow::follow);
     connect(view(), &layout::SceneView::activated, this, &NetSchemeWindow::fireNode);
     connect(m_job, &layout::LayoutJob::finished, this, &NetSchemeWindow::placed);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_plot->historyChanged(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        m_plot->historyChanged();
+        redraw();
+    });
+    connect(m_game, &SchemeGame::redrawWanted, this, &NetSchemeWindow::redraw);
+    connect(m_historyTab, &HistoryTab::said, m_game, &SchemeGame::say);
     rebuild();
+}
+
+NetSchemeWindow::~NetSchemeWindow()
+{
+    // The game watches the view and redraws this window: it goes before both.
+    delete m_game;
 }
 
 layout::SceneView* NetSchemeWindow::view() const
@@ -93,10 +110,12 @@ QWidget* NetSchemeWindow::createSchemeTab()
     m_waiting->setObjectName(QStringLiteral("NetSchemeWaiting"));
     m_waiting->setWordWrap(true);
     m_waiting->hide();
+    m_game = new SchemeGame(m_panel, *m_page, this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_page, 1);
     column->addWidget(m_waiting);
+    column->addWidget(m_game->statusRow());
     page->setFocusProxy(m_page);
     return page;
 }
@@ -179,14 +198,43 @@ void NetSchemeWindow::rebuild()
         m_scheme.reset();
     }
     m_waiting->setVisible(m_job->isRunning());
+    // An edit keeps the zoom and the view where they were.
+    draw(drawnScene(), !edited);
+    m_game->followed(m_scheme.get());
+    m_plot->historyChanged();
+}
+
+layout::Scene NetSchemeWindow::drawnScene() const
+{
+    if (m_scheme && m_panel.net())
+        return m_game->marked(*m_scheme, *m_panel.net());
     layout::Scene scene;
     if (m_scheme)
         scene = m_scheme->scene();
     else
         scene.placeholder = "Сеть не создана";
-    // An edit keeps the zoom and the view where they were.
-    view()->setDrawing(std::move(scene), !edited);
-    m_plot->historyChanged();
+    return scene;
+}
+
+void NetSchemeWindow::draw(layout::Scene scene, bool fit)
+{
+    m_drawing = true;
+    view()->setDrawing(std::move(scene), fit);
+    m_drawing = false;
+}
+
+void NetSchemeWindow::redraw()
+{
+    if (m_drawing) {
+        // Asked while a drawing is being shown (a selected item went with
+        // the old one): once that is done.
+        QTimer::singleShot(0, this, &NetSchemeWindow::redraw);
+        return;
+    }
+    // Only while its tab is shown: a run goes faster with another tab in front.
+    if (m_scheme && m_panel.net() && view()->isVisible())
+        draw(drawnScene(), false);
+    m_game->followed(m_scheme.get());
 }
 
 void NetSchemeWindow::placed(const layout::Result& result)
@@ -198,7 +246,7 @@ void NetSchemeWindow::placed(const layout::Result& result)
     if (m_panel.net())
         m_scheme->follow(*m_panel.net());
     remember();
-    view()->setDrawing(m_scheme->scene(), true);
+    draw(drawnScene(), true);
 }
 
 void NetSchemeWindow::remember()
@@ -218,7 +266,7 @@ void NetSchemeWindow::applyGeometry(const NetGeometry& geometry)
     if (!m_scheme || !m_scheme->setGeometry(geometry))
         return;
     remember();
-    view()->setDrawing(m_scheme->scene(), false);
+    draw(drawnScene(), false);
 }
 
 void NetSchemeWindow::follow()
@@ -232,7 +280,7 @@ void NetSchemeWindow::follow()
     if (!isVisible())
         return; // drawn when shown
     m_scheme->follow(*net);
-    view()->setDrawing(m_scheme->scene(), false);
+    redraw();
     if (m_tabs->currentWidget() == m_plot->parentWidget())
         m_plot->historyChanged();
 }
@@ -242,7 +290,8 @@ void NetSchemeWindow::showEvent(QShowEvent* event)
     // While hidden only the history followed the net.
     if (m_scheme && m_panel.net()) {
         m_scheme->follow(*m_panel.net());
-        view()->setDrawing(m_scheme->scene(), false);
+        draw(drawnScene(), false);
+        m_game->followed(m_scheme.get());
     }
     m_plot->historyChanged();
     QWidget::showEvent(event);

@@ -11,7 +11,10 @@
 // lays its graph out), the net is shown on a plain grid and laid out by a
 // LayoutJob as soon as Graphviz is free.
 //
-// The second tab, "График разметки", plots the marking over the firings.
+// The second tab, "График разметки", plots the marking over the firings; the
+// third, "История", lists the token game's steps and goes back and forth in
+// them (HistoryTab). The token game's marks on the drawing, its status line
+// under it and random play are SchemeGame's.
 //
 // "Правка" on the drawing's tool bar makes it an editor of the net
 // (NetEditor). A net built again keeps its nodes where the drawing before
@@ -41,9 +44,11 @@ struct Result;
 namespace petri {
 
 class DrawingMemory;
+class HistoryTab;
 class MarkingPlot;
 class NetEditor;
 class NetPanel;
+class SchemeGame;
 
 class NetSchemeWindow : public layout::DrawingWindow
 {
@@ -51,9 +56,12 @@ class NetSchemeWindow : public layout::DrawingWindow
 
 public:
     NetSchemeWindow(NetPanel& panel, QWidget* parent);
+    ~NetSchemeWindow() override;
 
     layout::SceneView* view() const;
     MarkingPlot* plot() const { return m_plot; }
+    HistoryTab* historyTab() const { return m_historyTab; }
+    SchemeGame* game() const { return m_game; }
     QTabWidget* tabs() const { return m_tabs; }
     const NetScheme* scheme() const { return m_scheme.get(); }
     const MarkingHistory& history() const { return m_history; }
@@ -91,6 +99,9 @@ private:
     void remember();
     QWidget* createSchemeTab();
     QWidget* createPlotTab();
+    layout::Scene drawnScene() const;
+    void draw(layout::Scene scene, bool fit);
+    void redraw();
 
     NetPanel& m_panel;
     std::unique_ptr<NetScheme> m_scheme;
@@ -104,6 +115,9 @@ private:
     NetEditor* m_editor = nullptr;
     DrawingMemory* m_memory = nullptr;
     NextDrawing m_next;
+    HistoryTab* m_historyTab = nullptr;
+    SchemeGame* m_game = nullptr;
+    bool m_drawing = false; // in view()->setDrawing
 };
 
 // Adds "Схема сети" and "Правка сети…" (the same window, editing) to the

@@ -114,9 +114,10 @@ void EdgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QColor colour = isSelected()         ? NodeItem::selectionColour()
+                          : m_edge.warning     ? NodeItem::warningColour()
                           : m_edge.highlighted ? NodeItem::highlightColour()
                                                : QColor(Qt::black);
-    painter->setPen(QPen(colour, m_edge.highlighted || isSelected() ? 3.0 : 1.2));
+    painter->setPen(QPen(colour, m_edge.highlighted || m_edge.warning || isSelected() ? 3.0 : 1.2));
     painter->setBrush(Qt::NoBrush);
     painter->drawPath(m_path);
     if (!m_arrow.isEmpty()) {
@@ -132,8 +133,9 @@ void EdgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(255, 255, 255, 200));
         painter->drawRect(box);
-        painter->setPen(m_edge.highlighted ? NodeItem::highlightColour()
-                                           : QColor(0x20, 0x20, 0xa0));
+        painter->setPen(m_edge.warning       ? NodeItem::warningColour()
+                        : m_edge.highlighted ? NodeItem::highlightColour()
+                                             : QColor(0x20, 0x20, 0xa0));
         painter->drawText(box, Qt::AlignCenter, QString::fromStdString(m_edge.label));
     }
     painter->restore();

@@ -67,11 +67,19 @@ double textRoom(const SceneNode& node)
     return 2 * a * std::sqrt(std::max(0.0, 1 - half * half / (b * b))) - 4;
 }
 
+QString NodeItem::toolTipOf(const SceneNode& node)
+{
+    QString tip = qtext(node.accessibleName);
+    if (!node.description.empty())
+        tip += QLatin1Char('\n') + qtext(node.description);
+    return tip;
+}
+
 NodeItem::NodeItem(const SceneNode& node, int index) : m_node(node), m_index(index)
 {
     setPos(node.centre.x, node.centre.y);
     setFlag(ItemSendsGeometryChanges);
-    setToolTip(qtext(node.accessibleName));
+    setToolTip(toolTipOf(node));
     updateCursor();
     setZValue(1); // over the arcs
 }
@@ -94,7 +102,7 @@ void NodeItem::setNode(const SceneNode& node)
     prepareGeometryChange();
     m_node = node;
     setPos(node.centre.x, node.centre.y);
-    setToolTip(qtext(node.accessibleName));
+    setToolTip(toolTipOf(node));
     updateCursor();
     update();
 }
@@ -209,6 +217,12 @@ void NodeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         painter->setPen(m_node.style.emphasis ? highlightColour() : QColor(Qt::black));
         painter->drawText(textRect(m_node.note, m_node.noteAt, false), Qt::AlignCenter,
                           qtext(m_node.note));
+    }
+    if (m_node.style.alert) {
+        painter->setPen(QPen(warningColour(), 2.0, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        // Beside the shape, clear of the label above it.
+        painter->drawRoundedRect(shapeRect().adjusted(-5, -1, 5, 1), 2, 2);
     }
     if (isSelected()) {
         painter->setPen(QPen(selectionColour(), 2));

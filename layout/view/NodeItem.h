@@ -50,6 +50,10 @@ public:
     static QColor openColour() { return QColor(0x2e, 0x9d, 0x3e); }
     static QColor highlightColour() { return QColor(0xe0, 0x60, 0x10); }
     static QColor selectionColour() { return QColor(0x20, 0x70, 0xe0); }
+    // What stands in the way: a blocking arc, a transition in conflict.
+    static QColor warningColour() { return QColor(0xd0, 0x10, 0x30); }
+    // The name, and under it the description when there is one.
+    static QString toolTipOf(const SceneNode& node);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

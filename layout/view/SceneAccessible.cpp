@@ -155,7 +155,11 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
-        if (!isValid() || t != QAccessible::Name)
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Description)
+            return QString::fromStdString(node().description);
+        if (t != QAccessible::Name)
             return {};
         std::string name = node().accessibleName;
         if (m_view->isNodeSelected(m_node))

@@ -38,6 +38,7 @@ SceneView::SceneView(QWidget* parent) : QGraphicsView(parent), m_scene(new Drawi
     setTransformationAnchor(AnchorViewCenter);
     setResizeAnchor(AnchorViewCenter);
     viewport()->setCursor(Qt::ArrowCursor);
+    viewport()->setMouseTracking(true); // hover, without a button held
     connect(m_scene, &QGraphicsScene::selectionChanged, this, &SceneView::selectionChanged);
 }
 
@@ -57,6 +58,7 @@ void SceneView::setDrawing(Scene scene, bool fit)
     setSceneRect(m_scene->drawingRect().adjusted(-PanRoom, -PanRoom, PanRoom, PanRoom));
     if (anew) {
         m_current = -1;
+        m_hovered = -1;
         if (m_editing)
             applyTool();
     }
@@ -289,9 +291,26 @@ void SceneView::setFocusedNode(int node)
 {
     if (m_current >= 0 && std::size_t(m_current) < drawing().nodes.size())
         m_scene->nodeItem(m_current)->setCurrent(false, false);
+    const bool moved = node != m_current;
     m_current = node;
     showCurrent();
     announceCurrent();
+    if (moved)
+        emit currentChanged(node);
+}
+
+void SceneView::setHovered(int node)
+{
+    if (node == m_hovered)
+        return;
+    m_hovered = node;
+    emit hovered(node);
+}
+
+void SceneView::leaveEvent(QEvent* event)
+{
+    QGraphicsView::leaveEvent(event);
+    setHovered(-1);
 }
 
 void SceneView::showCurrent()
@@ -394,6 +413,7 @@ void SceneView::mousePressEvent(QMouseEvent* event)
 
 void SceneView::mouseMoveEvent(QMouseEvent* event)
 {
+    setHovered(nodeAt(event->position()));
     if (m_link) {
         QLineF line = m_link->line();
         line.setP2(mapToScene(event->position().toPoint()));

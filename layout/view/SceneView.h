@@ -82,8 +82,15 @@ public:
     static constexpr double MaxZoom = 8;
     static constexpr double MaxFitZoom = 2; // a small drawing is not blown up past this
 
+    // The node under the mouse, or -1.
+    int hoveredNode() const { return m_hovered; }
+
 signals:
     void activated(int node);
+    // The mouse came over another node, or off every node (-1).
+    void hovered(int node);
+    // The keyboard's node moved.
+    void currentChanged(int node);
     // Editing only.
     void addRequested(QPointF scenePos);
     void linkRequested(int fromNode, int toNode);
@@ -99,6 +106,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -109,6 +117,7 @@ private:
     void showCurrent();
     void announceCurrent();
     bool focusable(int node) const;
+    void setHovered(int node);
     void applyTool();
     bool editingKey(QKeyEvent* event);
     bool tabThroughNodes(bool back);
@@ -121,6 +130,7 @@ private:
     bool m_editing = false;
     Tool m_tool = Tool::Select;
     int m_current = -1;
+    int m_hovered = -1;
     QPoint m_pressAt;
     int m_pressNode = -1;
     std::vector<Point> m_centresAtPress; // to tell a drag that moved nodes

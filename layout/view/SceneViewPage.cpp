@@ -41,7 +41,7 @@ SceneViewPage::SceneViewPage(const QString& prefix, const QString& title, QWidge
     // Tool bars keep their buttons out of the Tab chain; these are the only
     // way to the commands besides the keys.
     for (QAction* action : m_bar->actions())
-        if (QWidget* button = m_bar->widgetForAction(action))
+        if (QWidget* button = action->isSeparator() ? nullptr : m_bar->widgetForAction(action))
             button->setFocusPolicy(Qt::TabFocus);
 
     auto* column = new QVBoxLayout(this);

@@ -203,8 +203,14 @@ std::vector<Token> plainTokens(Section section, std::int32_t value)
             value >= 0 ? std::optional<std::int32_t>(value) : std::nullopt;
         return {{unsignedText(value), false, value, hosts}};
     }
-    if (value > 0)
-        return {{platform::intText(value), false, value, value}};
+    if (value > 0) {
+        // "-4294967291" wraps to 5 as well: one byte longer, but a digit
+        // section's filler just before it reads -5 there.
+        const std::uint32_t negated = 0u - static_cast<std::uint32_t>(value);
+        return {{platform::intText(value), false, value, value},
+                {"-" + std::to_string(negated), false, static_cast<std::int32_t>(negated),
+                 std::nullopt}};
+    }
     if (value == 0)
         return {{"0", false, 0, 0}, {".", false, std::nullopt, std::nullopt}};
     // "-5" is read by the digit sections as 5; 4294967291 is -5 as well, and

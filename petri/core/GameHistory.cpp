@@ -29,6 +29,7 @@ void GameHistory::start(const DmManager& net)
 
 void GameHistory::clear()
 {
+    ++m_revision;
     m_scratch.reset();
     m_ring.clear();
     m_mask = 0;
@@ -112,6 +113,7 @@ void GameHistory::openRoom()
 
 void GameHistory::dropAfterPosition()
 {
+    ++m_revision;
     m_last = m_position;
     while (m_checkpoints.back().step > m_position) {
         release(std::move(m_checkpoints.back().state));

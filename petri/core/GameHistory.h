@@ -95,6 +95,11 @@ public:
     const Limits& limits() const { return m_limits; }
     // The numbers (tokens and counts) the checkpoints hold.
     std::size_t checkpointNumbers() const { return m_checkpointInts; }
+    // Changes whenever a kept row may say something else than before (a new
+    // net, no net, rows dropped after a step back); rows only added at the end
+    // or gone at the start leave it as it is. Views that keep row texts
+    // start again when it changes.
+    std::uint64_t revision() const { return m_revision; }
 
     Kind kind(std::int64_t step) const;
     int transition(std::int64_t step) const; // -1 unless a firing
@@ -165,6 +170,7 @@ private:
     std::int64_t m_first = 0;
     mutable std::int64_t m_last = -1, m_position = -1; // steps; see sync()
     std::size_t m_checkpointInts = 0;
+    std::uint64_t m_revision = 0;
 };
 
 template <class F> void GameHistory::forEachRow(F&& f) const

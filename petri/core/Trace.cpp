@@ -18,21 +18,6 @@ constexpr std::string_view JumpEvent = "Перейти к этой размет�
 constexpr std::string_view ResetEvent = "Начальное состояние";
 constexpr std::string_view FiringEvent = "Переход ";
 
-std::string eventText(Kind kind, int t)
-{
-    switch (kind) {
-    case Kind::Build:
-        return std::string(BuildEvent);
-    case Kind::Jump:
-        return std::string(JumpEvent);
-    case Kind::Reset:
-        return std::string(ResetEvent);
-    case Kind::Firing:
-        break;
-    }
-    return std::string(FiringEvent) + std::to_string(t + 1);
-}
-
 std::string joined(const std::vector<std::int32_t>& numbers, char separator)
 {
     std::string text;
@@ -251,6 +236,21 @@ TraceRead readCsv(const std::vector<std::string_view>& all, std::size_t headerLi
 }
 
 } // namespace
+
+std::string eventText(Kind kind, int t)
+{
+    switch (kind) {
+    case Kind::Build:
+        return std::string(BuildEvent);
+    case Kind::Jump:
+        return std::string(JumpEvent);
+    case Kind::Reset:
+        return std::string(ResetEvent);
+    case Kind::Firing:
+        break;
+    }
+    return std::string(FiringEvent) + std::to_string(t + 1);
+}
 
 std::string historyText(const GameHistory& history)
 {

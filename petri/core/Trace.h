@@ -33,6 +33,10 @@ struct TraceStep
 
 using Trace = std::vector<TraceStep>;
 
+// What a row of the history is, as the files and the windows name it:
+// "Переход 2", "Создать из описания", "Перейти к этой разметке", "Начальное состояние".
+std::string eventText(GameHistory::Kind kind, int t);
+
 std::string historyText(const GameHistory& history);
 std::string historyCsv(const GameHistory& history);
 

@@ -243,12 +243,17 @@ private slots:
         main->findChild<QAction*>(QStringLiteral("mNetCreate"))->trigger();
         const auto& buttons = main->netPanel().runButtons();
         QCOMPARE(buttons.size(), std::size_t(4));
+        // The description says why the transition is closed: on the sample's
+        // marking (2, 5, 5, 6, 0) transition 4 lacks the 3 tokens it takes from P5.
+        const QStringList why = {QStringLiteral("Открыт"), QStringLiteral("Открыт"),
+                                 QStringLiteral("Открыт"),
+                                 QStringLiteral("Закрыт: в P5 0 фишек, нужно 3")};
         for (std::size_t t = 0; t < buttons.size(); ++t) {
             QAccessibleInterface* iface = accessible(buttons[t]);
             QCOMPARE(iface->role(), QAccessible::Button);
             QCOMPARE(iface->text(QAccessible::Name),
                      QStringLiteral("Запустить переход %1").arg(t + 1));
-            QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Запустить переход"));
+            QCOMPARE(iface->text(QAccessible::Description), why[qsizetype(t)]);
         }
     }
 

@@ -1,11 +1,13 @@
 // The delivered files met through the real windows: every example opens in the
 // main window as it would from a file manager and builds without refusal, and
 // the help page names every menu command, button and heading as the windows
-// show it.
+// show it, the token game's in "Схема сети" too.
 
 #include "app/TFormP.h"
 #include "graphs/TForm1.h"
+#include "petri/HistoryTab.h"
 #include "petri/NetPanel.h"
+#include "petri/NetSchemeWindow.h"
 #include "platform/Memo.h"
 #include "platform/MessageBox.h"
 #include "platform/StringGrid.h"
@@ -19,6 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -93,6 +97,14 @@ private slots:
         for (QPushButton* button : graphWindow.findChildren<QPushButton*>())
             captions << button->text();
         captions << graphWindow.findChild<QCheckBox*>(QStringLiteral("AutoBox"))->text();
+        // The token game's tab and commands in "Схема сети".
+        petri::NetSchemeWindow scheme(mainWindow.netPanel(), &mainWindow);
+        captions << scheme.tabs()->tabText(scheme.tabs()->indexOf(scheme.historyTab()));
+        for (const char* bar : {"HistoryBar", "NetSchemeGameBar"})
+            for (QAction* command :
+                 scheme.findChild<QToolBar*>(QString::fromLatin1(bar))->actions())
+                if (!command->isSeparator())
+                    captions << command->text();
 
         for (const QString& caption : captions)
             QTest::newRow(qPrintable(caption)) << caption;

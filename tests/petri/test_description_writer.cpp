@@ -147,6 +147,11 @@ TEST(ShortestDescription, SmallNetsWorkedByHand)
         {"a shared number",
          {2, 1, {2147483647, 0}, {0, 0}, {7, 2147483647}},
          "Pos2Per1Marks7,In2147483647,0,Out,0"},
+        // The same with a sign: In reads -2147483667, which wraps to
+        // 2147483629, and the mark's filler reads the digits without it.
+        {"a shared number read with and without its sign",
+         {2, 1, {2147483629, 0}, {0, 0}, {7, -2147483629}},
+         "Pos2Per1Marks7,In-2147483667,0,Out,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
