@@ -404,7 +404,7 @@ void BM_MccExplore(benchmark::State& state)
     }
     report(state, markings, peak);
     state.counters["packed_bytes"] = double(perMarking);
-    state.counters["threads"] = double(threads);
+    state.counters["search_threads"] = double(threads);
 }
 
 // range(1): 1 with stubborn sets. Every core; the time to the first deadlock
