@@ -655,10 +655,13 @@ bool Engine::storeNext()
             const std::int64_t sum = m_sums[finder / T()] + m_added[finder % T()];
             m_nextSums[out] = sum;
             w.largest = std::max(w.largest, sum);
-            std::memcpy(m_nextFrontier.data() + out * kb,
-                        from.keys.data() + std::size_t(from.order[at[best]].second) * kb, kb);
+            const std::uint8_t* key =
+                from.keys.data() + std::size_t(from.order[at[best]].second) * kb;
+            std::memcpy(m_nextFrontier.data() + out * kb, key, kb);
             if (m_goal.target && w.witnessAt == None) {
-                m_layout.unpack(m_nextFrontier.data() + out * kb, w.marking.data());
+                // Unpacked from the finder's keys: a field's word may run into
+                // the next record of the frontier, which another thread writes.
+                m_layout.unpack(key, w.marking.data());
                 if (m_goal.target(w.marking.data()))
                     w.witnessAt = out;
             }
