@@ -293,6 +293,13 @@ std::string path(const QueryReport& r, const Witness& w)
            counted(w.firings.size(), "срабатывание", "срабатывания", "срабатываний") + ")";
 }
 
+// A question decided by a marking whose path the store lost (memory ran out
+// while it was repacked) still has its verdict; only the path is missing.
+std::string pathOrLost(const QueryReport& r, const std::optional<Witness>& w)
+{
+    return w ? path(r, *w) : "в одной из найденных разметок (путь к ней не сохранился)";
+}
+
 std::string unknownWhy(const QueryReport& r)
 {
     switch (r.stop) {
@@ -334,7 +341,7 @@ std::string formatQueryText(const QueryReport& r, const std::vector<std::string>
                                        : "Свойство " + question.id +
                                              " (есть ли достижимая разметка, где оно верно)\n";
             if (a.verdict == Verdict::True)
-                out += "  Да: выполняется " + path(r, *a.witness) + ".\n";
+                out += "  Да: выполняется " + pathOrLost(r, a.witness) + ".\n";
             else if (a.verdict == Verdict::False)
                 out += "  Нет: не выполняется ни в одной из " +
                        counted(r.markings, "достижимой разметки", "достижимых разметок",
@@ -348,7 +355,7 @@ std::string formatQueryText(const QueryReport& r, const std::vector<std::string>
             out += "Свойство " + (question.id.empty() ? std::to_string(q + 1) : question.id) +
                    " (верно ли во всех достижимых разметках)\n";
             if (a.verdict == Verdict::False)
-                out += "  Нет: нарушается " + path(r, *a.witness) + ".\n";
+                out += "  Нет: нарушается " + pathOrLost(r, a.witness) + ".\n";
             else if (a.verdict == Verdict::True)
                 out += "  Да: выполняется во всех " + all + ".\n";
             else
