@@ -56,6 +56,14 @@ public:
     // The key bytes of record (and the word after them) are written.
     void pack(const std::int32_t* marking, std::uint8_t* record) const;
     void unpack(const std::uint8_t* record, std::int32_t* marking) const;
+    // The tokens of the marking, all places together.
+    std::int64_t tokens(const std::uint8_t* record) const
+    {
+        std::int64_t sum = 0;
+        for (std::size_t p = 0; p < m_fields.size(); ++p)
+            sum += std::int64_t(value(record, p)) + m_fields[p].base;
+        return sum;
+    }
 
     // Place p's field grows to hold tokens; records packed before must be
     // packed again.

@@ -49,10 +49,9 @@ struct Worker
     std::vector<std::uint64_t> wideFinders;    // successors the layout cannot hold yet
     std::vector<std::int32_t> wideMarkings;
     std::vector<std::size_t> touched; // next-level shards it gave a first entry
-    // The next level's entries of the shards it drained: keys, and (finder,
-    // index) sorted by finder.
-    std::vector<std::uint8_t> keys;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
+    // The next level's entries of the shards it drained, (finder, entry)
+    // sorted by finder: the keys stay in the next level's table till merged.
+    std::vector<std::pair<std::uint64_t, const std::uint8_t*>> order;
     std::uint64_t witnessAt = None;
     std::int64_t largest = 0; // the most tokens of one marking it merged
     bool failed = false, refused = false;
@@ -137,12 +136,8 @@ private:
     SearchResult m_result;
 
     std::vector<std::uint8_t> m_frontier, m_nextFrontier; // keyBytes apart, 8 spare
-    // The frontier's token sums: a successor's is its finder's plus what the
-    // transition adds, so no marking is unpacked for the largest sum.
-    std::vector<std::int64_t> m_sums, m_nextSums;
-    std::vector<std::int64_t> m_added; // per transition
-    std::uint64_t m_count = 0;         // markings in the frontier
-    std::uint64_t m_level = 0;         // the frontier's
+    std::uint64_t m_count = 0;                            // markings in the frontier
+    std::uint64_t m_level = 0;                            // the frontier's
     std::uint64_t m_nextCount = 0;
     unsigned m_participants = 1;
     std::atomic<std::uint64_t> m_grab{0}, m_done{0};
@@ -196,14 +191,9 @@ bool Engine::begin()
 {
     m_result.lowest = m_result.highest = m_start;
     m_result.enabledSomewhere.assign(T(), 0);
-    m_added.assign(T(), 0);
-    for (std::size_t t = 0; t < T(); ++t)
-        for (const CompiledNet::Change& c : m_net.changes(t))
-            m_added[t] += c.delta;
     std::int64_t startSum = 0;
     for (const std::int32_t tokens : m_start)
         startSum += tokens;
-    m_sums.assign(1, startSum);
     m_result.largestSum = startSum;
     m_reduce = m_goal.reduce && (m_goal.deadlock || m_goal.target);
     m_result.reduced = m_reduce;
@@ -594,25 +584,22 @@ bool Engine::storeNext()
         growth += m_table.seenGrowth(s, m_table.nextCount(s));
         m_nextCount += m_table.nextCount(s);
     }
-    const std::uint64_t buffers = m_nextCount * (kb + 16 + kb + 8) + 8;
+    const std::uint64_t buffers = m_nextCount * (16 + kb) + 8;
     if (!charge(growth + buffers))
         return false;
     const unsigned participants = m_nextCount >= m_settings.parallelFrom ? m_crew.ready() : 1;
     const std::uint64_t level = m_level + 1;
     runJob(participants, [&](unsigned i, Worker& w) {
-        w.keys.clear();
         w.order.clear();
         for (const std::size_t s : shards) {
             if (s % participants != i)
                 continue;
             m_table.makeRoom(s, m_table.nextCount(s));
-            m_table.drainNext(s, [&](std::uint64_t finder, const std::uint8_t* key) {
-                w.order.emplace_back(finder, std::uint32_t(w.order.size()));
-                w.keys.insert(w.keys.end(), key, key + kb);
+            m_table.readNext(s, [&](std::uint64_t finder, const std::uint8_t* key) {
+                w.order.emplace_back(finder, key);
                 m_table.store(key, hashRecord(key, kb), level);
             });
         }
-        w.keys.resize(w.keys.size() + 8);
         std::sort(w.order.begin(), w.order.end());
     });
     if (m_abort)
@@ -620,7 +607,6 @@ bool Engine::storeNext()
 
     // Merged in finder order: each thread takes a range of finders.
     m_nextFrontier.resize(m_nextCount * kb + 8);
-    m_nextSums.resize(m_nextCount);
     const std::uint64_t finders = m_count * T();
     std::vector<std::vector<std::size_t>> cut(participants + 1,
                                               std::vector<std::size_t>(participants));
@@ -631,7 +617,8 @@ bool Engine::storeNext()
         for (unsigned q = 0; q < participants; ++q) {
             const auto& o = m_workers[q].order;
             cut[r][q] = std::size_t(
-                std::lower_bound(o.begin(), o.end(), std::make_pair(bound, std::uint32_t(0))) -
+                std::lower_bound(o.begin(), o.end(), bound,
+                                 [](const auto& e, std::uint64_t b) { return e.first < b; }) -
                 o.begin());
             offset[r] += cut[r][q];
         }
@@ -651,16 +638,12 @@ bool Engine::storeNext()
             if (best == participants)
                 break;
             const Worker& from = m_workers[best];
-            const std::uint64_t finder = from.order[at[best]].first;
-            const std::int64_t sum = m_sums[finder / T()] + m_added[finder % T()];
-            m_nextSums[out] = sum;
-            w.largest = std::max(w.largest, sum);
-            const std::uint8_t* key =
-                from.keys.data() + std::size_t(from.order[at[best]].second) * kb;
+            const std::uint8_t* key = from.order[at[best]].second;
+            w.largest = std::max(w.largest, m_layout.tokens(key));
             std::memcpy(m_nextFrontier.data() + out * kb, key, kb);
             if (m_goal.target && w.witnessAt == None) {
-                // Unpacked from the finder's keys: a field's word may run into
-                // the next record of the frontier, which another thread writes.
+                // Unpacked from the next level's table: a field's word may run
+                // into the next record of the frontier, which another thread writes.
                 m_layout.unpack(key, w.marking.data());
                 if (m_goal.target(w.marking.data()))
                     w.witnessAt = out;
@@ -669,14 +652,14 @@ bool Engine::storeNext()
             ++out;
         }
     });
-    for (Worker& w : m_workers) {
-        std::vector<std::uint8_t>().swap(w.keys);
-        std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(w.order);
-    }
+    runJob(participants, [&](unsigned i, Worker& w) {
+        std::vector<std::pair<std::uint64_t, const std::uint8_t*>>().swap(w.order);
+        for (const std::size_t s : shards)
+            if (s % participants == i)
+                m_table.emptyNext(s);
+    });
     m_frontier.swap(m_nextFrontier);
     std::vector<std::uint8_t>().swap(m_nextFrontier);
-    m_sums.swap(m_nextSums);
-    std::vector<std::int64_t>().swap(m_nextSums);
     for (unsigned i = 0; i < participants; ++i)
         m_result.largestSum = std::max(m_result.largestSum, m_workers[i].largest);
     m_count = m_nextCount;
@@ -785,6 +768,7 @@ SearchResult Engine::run()
         m_budget.give(m_takenInLevel);
         m_takenInLevel = 0;
     }
+    m_table.dropNext();
     m_tableHeld.hold(m_table.bytes());
     m_result.usable = !m_broken;
     return std::move(m_result);
@@ -795,7 +779,7 @@ void Engine::loop()
     MemoryCharge frontierHeld(m_budget);
     while (m_count > 0) {
         // The frontier is held while the next level is built beside it.
-        if (!frontierHeld.hold(m_count * (keyBytes() + 8) + 8)) {
+        if (!frontierHeld.hold(m_count * keyBytes() + 8)) {
             m_result.stop = StopReason::MemoryLimit;
             break;
         }

@@ -37,13 +37,18 @@ void Block::swap(Block& other) noexcept
     std::swap(m_bytes, other.m_bytes);
 }
 
-// At most three quarters full; small shards start at 16 slots.
-std::uint64_t StateTable::tableSize(std::uint64_t count)
+// The seen set grows once a level with the level's count known: 70 % full
+// then keeps it dense, and the growth is cheap as a shard is small. The
+// next level grows one marking at a time under its lock: 60 %, to grow
+// seldom.
+std::uint64_t StateTable::seenSize(std::uint64_t count)
 {
-    std::uint64_t size = 16;
-    while (count * 4 > size * 3)
-        size *= 2;
-    return size;
+    return std::max<std::uint64_t>(16, count * 10 / 7 + 1);
+}
+
+std::uint64_t StateTable::nextSize(std::uint64_t count)
+{
+    return std::max<std::uint64_t>(16, count * 5 / 3 + 1);
 }
 
 std::uint64_t StateTable::size() const
@@ -75,30 +80,27 @@ Block StateTable::newSeen(std::uint64_t size) const
 std::uint64_t StateTable::seenGrowth(std::size_t shard, std::uint64_t more) const
 {
     const Seen& s = m_seen[shard];
-    if (more == 0)
+    if (more == 0 || !crowded(s.count + more, s.size))
         return 0;
-    const std::uint64_t size = tableSize(s.count + more);
-    if (size <= s.size)
-        return 0;
-    return Block::rounded(std::size_t(size * m_slotBytes + 8));
+    return Block::rounded(std::size_t(seenSize(s.count + more) * m_slotBytes + 8));
 }
 
 void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
 {
     Seen& s = m_seen[shard];
-    const std::uint64_t size = tableSize(s.count + more);
-    if (more == 0 || size <= s.size)
+    if (more == 0 || !crowded(s.count + more, s.size))
         return;
+    const std::uint64_t size = seenSize(s.count + more);
     Block fresh = newSeen(size);
-    const std::uint64_t mask = size - 1, empty = m_layout->emptyLevel();
+    const std::uint64_t empty = m_layout->emptyLevel();
     const std::size_t keyBytes = m_layout->keyBytes();
     for (std::uint64_t i = 0; i < s.size; ++i) {
         const std::uint8_t* from = s.slots + i * m_slotBytes;
         if (m_layout->level(from) == empty)
             continue;
-        std::uint64_t j = hashRecord(from, keyBytes) & mask;
+        std::uint64_t j = home(hashRecord(from, keyBytes), size);
         while (m_layout->level(fresh.get() + j * m_slotBytes) != empty)
-            j = (j + 1) & mask;
+            j = after(j, size);
         std::memcpy(fresh.get() + j * m_slotBytes, from, m_slotBytes);
     }
     s.block = std::move(fresh);
@@ -109,10 +111,10 @@ void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
 void StateTable::store(const std::uint8_t* key, std::uint64_t hash, std::uint64_t level)
 {
     Seen& s = m_seen[shardOf(hash)];
-    const std::uint64_t mask = s.size - 1, empty = m_layout->emptyLevel();
-    std::uint64_t i = hash & mask;
+    const std::uint64_t empty = m_layout->emptyLevel();
+    std::uint64_t i = home(hash, s.size);
     while (m_layout->level(s.slots + i * m_slotBytes) != empty)
-        i = (i + 1) & mask;
+        i = after(i, s.size);
     std::uint8_t* slot = s.slots + i * m_slotBytes;
     std::memcpy(slot, key, m_layout->keyBytes());
     m_layout->setLevel(slot, level);
@@ -160,9 +162,9 @@ std::uint64_t StateTable::repackBytes(const Layout& old)
     for (std::size_t k = 0; k < Shards; ++k) {
         if (m_seen[k].slots || m_seenAfter[k])
             bytes +=
-                Block::rounded(std::size_t(tableSize(m_seenAfter[k]) * m_layout->slotBytes() + 8));
+                Block::rounded(std::size_t(seenSize(m_seenAfter[k]) * m_layout->slotBytes() + 8));
         if (m_next[k].entries || m_nextAfter[k])
-            bytes += Block::rounded(std::size_t(tableSize(m_nextAfter[k] + 1) * nextStride() + 8));
+            bytes += Block::rounded(std::size_t(nextSize(m_nextAfter[k] + 1) * nextStride() + 8));
     }
     return bytes;
 }
@@ -175,12 +177,12 @@ void StateTable::repack(const Layout& old)
     std::vector<Next> next(Shards);
     for (std::size_t k = 0; k < Shards; ++k) {
         if (m_seen[k].slots || m_seenAfter[k]) {
-            seen[k].size = tableSize(m_seenAfter[k]);
+            seen[k].size = seenSize(m_seenAfter[k]);
             seen[k].block = newSeen(seen[k].size);
             seen[k].slots = seen[k].block.get();
         }
         if (m_next[k].entries || m_nextAfter[k]) {
-            next[k].size = tableSize(m_nextAfter[k] + 1);
+            next[k].size = nextSize(m_nextAfter[k] + 1);
             next[k].block = Block(std::size_t(next[k].size * stride + 8));
             next[k].entries = next[k].block.get();
             fillNext(next[k], next[k].size);
@@ -201,9 +203,9 @@ void StateTable::repack(const Layout& old)
             m_layout->pack(marking.data(), key.data());
             const std::uint64_t h = hashRecord(key.data(), keyBytes);
             Seen& to = seen[shardOf(h)];
-            std::uint64_t j = h & (to.size - 1);
+            std::uint64_t j = home(h, to.size);
             while (m_layout->level(to.slots + j * m_slotBytes) != empty)
-                j = (j + 1) & (to.size - 1);
+                j = after(j, to.size);
             std::memcpy(to.slots + j * m_slotBytes, key.data(), keyBytes);
             m_layout->setLevel(to.slots + j * m_slotBytes, old.level(from));
             ++to.count;
@@ -217,9 +219,9 @@ void StateTable::repack(const Layout& old)
             m_layout->pack(marking.data(), key.data());
             const std::uint64_t h = hashRecord(key.data(), keyBytes);
             Next& to = next[shardOf(h)];
-            std::uint64_t j = h & (to.size - 1);
+            std::uint64_t j = home(h, to.size);
             while (load64(to.entries + j * stride) != NoKey)
-                j = (j + 1) & (to.size - 1);
+                j = after(j, to.size);
             std::memcpy(to.entries + j * stride, e, 8);
             std::memcpy(to.entries + j * stride + 8, key.data(), keyBytes);
             ++to.count;
@@ -240,11 +242,10 @@ void StateTable::repack(const Layout& old)
 bool StateTable::offer(const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder)
 {
     Next& n = m_next[shardOf(hash)];
-    if ((n.count + 1) * 4 > n.size * 3)
+    if (crowded(n.count + 1, n.size))
         return false;
     const std::size_t stride = nextStride(), keyBytes = m_layout->keyBytes();
-    const std::uint64_t mask = n.size - 1;
-    for (std::uint64_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::uint64_t i = home(hash, n.size);; i = after(i, n.size)) {
         std::uint8_t* e = n.entries + i * stride;
         const std::uint64_t held = load64(e);
         if (held == NoKey) {
@@ -264,9 +265,9 @@ bool StateTable::offer(const std::uint8_t* key, std::uint64_t hash, std::uint64_
 std::uint64_t StateTable::nextGrowth(std::size_t shard) const
 {
     const Next& n = m_next[shard];
-    if ((n.count + 1) * 4 <= n.size * 3)
+    if (!crowded(n.count + 1, n.size))
         return 0;
-    return Block::rounded(std::size_t(tableSize(n.count + 1) * nextStride() + 8));
+    return Block::rounded(std::size_t(nextSize(n.count + 1) * nextStride() + 8));
 }
 
 void StateTable::fillNext(Next& n, std::uint64_t size) const
@@ -279,7 +280,7 @@ void StateTable::fillNext(Next& n, std::uint64_t size) const
 void StateTable::growNext(std::size_t shard)
 {
     Next& n = m_next[shard];
-    const std::uint64_t size = tableSize(n.count + 1);
+    const std::uint64_t size = nextSize(n.count + 1);
     const std::size_t stride = nextStride(), keyBytes = m_layout->keyBytes();
     Block fresh(std::size_t(size * stride + 8));
     Next grown;
@@ -287,19 +288,36 @@ void StateTable::growNext(std::size_t shard)
     grown.size = size;
     fillNext(grown, size);
     std::memset(fresh.get() + size * stride, 0, 8);
-    const std::uint64_t mask = size - 1;
     for (std::uint64_t i = 0; i < n.size; ++i) {
         const std::uint8_t* e = n.entries + i * stride;
         if (load64(e) == NoKey)
             continue;
-        std::uint64_t j = hashRecord(e + 8, keyBytes) & mask;
+        std::uint64_t j = home(hashRecord(e + 8, keyBytes), size);
         while (load64(grown.entries + j * stride) != NoKey)
-            j = (j + 1) & mask;
+            j = after(j, size);
         std::memcpy(grown.entries + j * stride, e, stride);
     }
     n.block = std::move(fresh);
     n.entries = n.block.get();
     n.size = size;
+}
+
+void StateTable::emptyNext(std::size_t shard)
+{
+    Next& n = m_next[shard];
+    if (n.count == 0)
+        return;
+    fillNext(n, n.size);
+    n.count = 0;
+}
+
+void StateTable::dropNext()
+{
+    for (Next& n : m_next) {
+        n.block = Block();
+        n.entries = nullptr;
+        n.size = n.count = 0;
+    }
 }
 
 } // namespace petri::reach

@@ -35,6 +35,18 @@ public:
     StateTable& operator=(const StateTable&) = delete;
 
     static std::size_t shardOf(std::uint64_t hash) { return std::size_t(hash >> (64 - ShardBits)); }
+    // Where a hash's probe starts in a shard of `size` slots: the bits under
+    // the shard's scaled to the size, which need not be a power of two, so a
+    // table may grow by less than twice.
+    static std::uint64_t home(std::uint64_t hash, std::uint64_t size)
+    {
+        __extension__ typedef unsigned __int128 Wide;
+        return std::uint64_t((Wide(hash << ShardBits) * size) >> 64);
+    }
+    static std::uint64_t after(std::uint64_t i, std::uint64_t size)
+    {
+        return i + 1 == size ? 0 : i + 1;
+    }
 
     // ---- the seen set ----
     std::uint64_t size() const;
@@ -43,7 +55,7 @@ public:
     {
         const Seen& s = m_seen[shardOf(hash)];
         if (s.slots)
-            __builtin_prefetch(s.slots + (hash & (s.size - 1)) * m_slotBytes);
+            __builtin_prefetch(s.slots + home(hash, s.size) * m_slotBytes);
     }
     // The stored slot (key, then level) of a key, or nullptr.
     const std::uint8_t* find(const std::uint8_t* key, std::uint64_t hash) const
@@ -51,9 +63,9 @@ public:
         const Seen& s = m_seen[shardOf(hash)];
         if (!s.slots)
             return nullptr;
-        const std::uint64_t mask = s.size - 1, empty = m_layout->emptyLevel();
+        const std::uint64_t empty = m_layout->emptyLevel();
         const std::size_t keyBytes = m_layout->keyBytes();
-        for (std::uint64_t i = hash & mask;; i = (i + 1) & mask) {
+        for (std::uint64_t i = home(hash, s.size);; i = after(i, s.size)) {
             const std::uint8_t* slot = s.slots + i * m_slotBytes;
             if (m_layout->level(slot) == empty)
                 return nullptr;
@@ -115,23 +127,24 @@ public:
     }
     void unlock(std::size_t shard) { m_next[shard].busy.clear(std::memory_order_release); }
     std::uint64_t nextCount(std::size_t shard) const { return m_next[shard].count; }
-    // Calls f(finder, key) for every entry of the shard, in no order, then empties it.
-    template <class F> void drainNext(std::size_t shard, F&& f)
+    // Calls f(finder, key) for every entry of the shard, in no order; the
+    // keys stay where they are till emptyNext.
+    template <class F> void readNext(std::size_t shard, F&& f) const
     {
-        Next& n = m_next[shard];
+        const Next& n = m_next[shard];
         if (n.count == 0)
             return;
         const std::size_t stride = nextStride();
         for (std::uint64_t i = 0; i < n.size; ++i) {
-            std::uint8_t* e = n.entries + i * stride;
+            const std::uint8_t* e = n.entries + i * stride;
             const std::uint64_t finder = load64(e);
-            if (finder != NoKey) {
+            if (finder != NoKey)
                 f(finder, e + 8);
-                store64(e, NoKey);
-            }
         }
-        n.count = 0;
     }
+    void emptyNext(std::size_t shard);
+    // The next level's tables, once the search is over.
+    void dropNext();
 
 private:
     struct Seen
@@ -149,7 +162,11 @@ private:
     };
 
     std::size_t nextStride() const { return 8 + m_layout->keyBytes(); }
-    static std::uint64_t tableSize(std::uint64_t count);
+    // Linear probing stays short below 85 % full; a grown table starts well
+    // under that, so that it does not grow again at once.
+    static bool crowded(std::uint64_t count, std::uint64_t size) { return count * 20 > size * 17; }
+    static std::uint64_t seenSize(std::uint64_t count);
+    static std::uint64_t nextSize(std::uint64_t count);
     Block newSeen(std::uint64_t size) const;
     void fillNext(Next& n, std::uint64_t size) const;
 
