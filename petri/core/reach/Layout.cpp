@@ -36,7 +36,12 @@ Layout::Layout(const CompiledNet& net, const std::vector<std::int32_t>& start)
 void Layout::placeFields()
 {
     std::uint64_t bit = 0;
+    m_baseTokens = 0;
+    m_varying.clear();
     for (Field& f : m_fields) {
+        m_baseTokens += f.base;
+        if (f.width != 0)
+            m_varying.push_back(std::uint32_t(&f - m_fields.data()));
         f.byte = std::uint32_t(bit / 8);
         f.shift = std::uint8_t(bit % 8);
         f.mask = f.width == 0 ? 0 : (~std::uint64_t(0) >> (64 - f.width));

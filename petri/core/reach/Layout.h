@@ -59,9 +59,9 @@ public:
     // The tokens of the marking, all places together.
     std::int64_t tokens(const std::uint8_t* record) const
     {
-        std::int64_t sum = 0;
-        for (std::size_t p = 0; p < m_fields.size(); ++p)
-            sum += std::int64_t(value(record, p)) + m_fields[p].base;
+        std::int64_t sum = m_baseTokens;
+        for (const std::uint32_t p : m_varying)
+            sum += std::int64_t(value(record, p));
         return sum;
     }
 
@@ -94,6 +94,8 @@ private:
     std::vector<Field> m_fields;
     std::size_t m_keyBytes = 0, m_levelBytes = 2;
     std::uint64_t m_bits = 0;
+    std::int64_t m_baseTokens = 0;        // the fields' bases together
+    std::vector<std::uint32_t> m_varying; // the places with a field
 };
 
 // The firing rule on packed records, made for one layout.

@@ -49,9 +49,9 @@ struct Worker
     std::vector<std::uint64_t> wideFinders;    // successors the layout cannot hold yet
     std::vector<std::int32_t> wideMarkings;
     std::vector<std::size_t> touched; // next-level shards it gave a first entry
-    // The next level's entries of the shards it drained, (finder, entry)
-    // sorted by finder: the keys stay in the next level's table till merged.
-    std::vector<std::pair<std::uint64_t, const std::uint8_t*>> order;
+    // While the next level is put in order: how many of its shards' entries
+    // fall in each thread's run of finders, then where the next one goes.
+    std::vector<std::uint64_t> runs;
     std::uint64_t witnessAt = None;
     std::int64_t largest = 0; // the most tokens of one marking it merged
     bool failed = false, refused = false;
@@ -589,56 +589,55 @@ bool Engine::storeNext()
         return false;
     const unsigned participants = m_nextCount >= m_settings.parallelFrom ? m_crew.ready() : 1;
     const std::uint64_t level = m_level + 1;
+    // Each thread puts one run of finders in order, the runs as long as
+    // the finders of the level are spread evenly.
+    const std::uint64_t finders = m_count * T();
+    const auto runOf = [&](std::uint64_t finder) {
+        __extension__ typedef unsigned __int128 Wide;
+        return std::size_t(Wide(finder) * participants / finders);
+    };
+    // Stored, and counted per run, by the thread owning the shard.
     runJob(participants, [&](unsigned i, Worker& w) {
-        w.order.clear();
+        w.runs.assign(participants, 0);
         for (const std::size_t s : shards) {
             if (s % participants != i)
                 continue;
             m_table.makeRoom(s, m_table.nextCount(s));
             m_table.readNext(s, [&](std::uint64_t finder, const std::uint8_t* key) {
-                w.order.emplace_back(finder, key);
+                ++w.runs[runOf(finder)];
                 m_table.store(key, hashRecord(key, kb), level);
             });
         }
-        std::sort(w.order.begin(), w.order.end());
     });
     if (m_abort)
         return false;
-
-    // Merged in finder order: each thread takes a range of finders.
-    m_nextFrontier.resize(m_nextCount * kb + 8);
-    const std::uint64_t finders = m_count * T();
-    std::vector<std::vector<std::size_t>> cut(participants + 1,
-                                              std::vector<std::size_t>(participants));
-    std::vector<std::uint64_t> offset(participants + 1, 0);
-    for (unsigned r = 0; r <= participants; ++r) {
-        __extension__ typedef unsigned __int128 Wide;
-        const auto bound = std::uint64_t(Wide(finders) * r / participants);
+    std::vector<std::uint64_t> runStart(participants + 1, 0);
+    for (unsigned r = 0; r < participants; ++r) {
+        std::uint64_t at = runStart[r];
         for (unsigned q = 0; q < participants; ++q) {
-            const auto& o = m_workers[q].order;
-            cut[r][q] = std::size_t(
-                std::lower_bound(o.begin(), o.end(), bound,
-                                 [](const auto& e, std::uint64_t b) { return e.first < b; }) -
-                o.begin());
-            offset[r] += cut[r][q];
+            const std::uint64_t n = m_workers[q].runs[r];
+            m_workers[q].runs[r] = at;
+            at += n;
         }
+        runStart[r + 1] = at;
     }
+    std::vector<std::pair<std::uint64_t, const std::uint8_t*>> order(m_nextCount);
+    runJob(participants, [&](unsigned i, Worker& w) {
+        for (const std::size_t s : shards)
+            if (s % participants == i)
+                m_table.readNext(s, [&](std::uint64_t finder, const std::uint8_t* key) {
+                    order[w.runs[runOf(finder)]++] = {finder, key};
+                });
+    });
+    // Each run sorted, the runs one after another: the order of the finders.
+    m_nextFrontier.resize(m_nextCount * kb + 8);
     runJob(participants, [&](unsigned r, Worker& w) {
-        std::vector<std::size_t> at(cut[r].begin(), cut[r].end());
-        std::uint64_t out = offset[r];
+        const auto first = order.begin() + std::ptrdiff_t(runStart[r]),
+                   last = order.begin() + std::ptrdiff_t(runStart[r + 1]);
+        std::sort(first, last, [](const auto& a, const auto& b) { return a.first < b.first; });
         w.largest = std::numeric_limits<std::int64_t>::min();
-        for (;;) {
-            unsigned best = participants;
-            std::uint64_t least = None;
-            for (unsigned q = 0; q < participants; ++q)
-                if (at[q] < cut[r + 1][q] && m_workers[q].order[at[q]].first < least) {
-                    least = m_workers[q].order[at[q]].first;
-                    best = q;
-                }
-            if (best == participants)
-                break;
-            const Worker& from = m_workers[best];
-            const std::uint8_t* key = from.order[at[best]].second;
+        for (std::uint64_t out = runStart[r]; out < runStart[r + 1]; ++out) {
+            const std::uint8_t* key = order[out].second;
             w.largest = std::max(w.largest, m_layout.tokens(key));
             std::memcpy(m_nextFrontier.data() + out * kb, key, kb);
             if (m_goal.target && w.witnessAt == None) {
@@ -648,12 +647,10 @@ bool Engine::storeNext()
                 if (m_goal.target(w.marking.data()))
                     w.witnessAt = out;
             }
-            ++at[best];
-            ++out;
         }
     });
-    runJob(participants, [&](unsigned i, Worker& w) {
-        std::vector<std::pair<std::uint64_t, const std::uint8_t*>>().swap(w.order);
+    std::vector<std::pair<std::uint64_t, const std::uint8_t*>>().swap(order);
+    runJob(participants, [&](unsigned i, Worker&) {
         for (const std::size_t s : shards)
             if (s % participants == i)
                 m_table.emptyNext(s);
