@@ -74,11 +74,11 @@ public:
     {
         return m_levelBytes == 8 ? ~0ull : (1ull << (8 * m_levelBytes)) - 1;
     }
+    // A whole word read and masked, as a copy of levelBytes would be a call
+    // per probe of the table: a slot is followed by another or by spare bytes.
     std::uint64_t level(const std::uint8_t* slot) const
     {
-        std::uint64_t v = 0;
-        std::memcpy(&v, slot + m_keyBytes, m_levelBytes);
-        return v;
+        return load64(slot + m_keyBytes) & emptyLevel();
     }
     void setLevel(std::uint8_t* slot, std::uint64_t level) const
     {

@@ -59,7 +59,7 @@ struct Worker
     // Scratch.
     std::vector<std::uint8_t> successors;
     std::vector<std::uint64_t> hashes, finders;
-    std::vector<std::uint32_t> fire, fitted;
+    std::vector<std::uint32_t> fire, fitted, fresh;
     std::vector<char> open;
     std::vector<std::int32_t> marking, counts;
     std::unique_ptr<Stubborn> stubborn;
@@ -364,10 +364,16 @@ void Engine::expand(Worker& w, std::uint64_t pos)
             return; // the level is gone through again to stop where it must
         }
     }
-    for (std::size_t i = 0; i < w.fitted.size(); ++i) {
+    // The new ones' next-level slots fetched together too, before any lock
+    // is taken: a lock held over a cache miss keeps the others waiting.
+    w.fresh.clear();
+    for (std::size_t i = 0; i < w.fitted.size(); ++i)
+        if (!m_table.find(w.successors.data() + i * stride, w.hashes[i])) {
+            m_table.prefetchNext(w.hashes[i]);
+            w.fresh.push_back(std::uint32_t(i));
+        }
+    for (const std::uint32_t i : w.fresh) {
         const std::uint8_t* key = w.successors.data() + i * stride;
-        if (m_table.find(key, w.hashes[i]))
-            continue;
         const std::size_t t = w.fitted[i];
         const auto changes = m_net.changes(t);
         for (std::size_t c = 0; c < changes.size(); ++c) {

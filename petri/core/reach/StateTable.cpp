@@ -236,6 +236,7 @@ void StateTable::repack(const Layout& old)
         m_next[k].entries = next[k].entries;
         m_next[k].size = next[k].size;
         m_next[k].count = next[k].count;
+        m_next[k].publish();
     }
 }
 
@@ -300,6 +301,7 @@ void StateTable::growNext(std::size_t shard)
     n.block = std::move(fresh);
     n.entries = n.block.get();
     n.size = size;
+    n.publish();
 }
 
 void StateTable::emptyNext(std::size_t shard)
@@ -317,6 +319,7 @@ void StateTable::dropNext()
         n.block = Block();
         n.entries = nullptr;
         n.size = n.count = 0;
+        n.publish();
     }
 }
 

@@ -112,6 +112,16 @@ public:
     // Adds key with its finder or lowers its finder; false when the shard
     // must grow first (then nothing changed). The caller holds the lock.
     bool offer(const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder);
+    // From any thread, without the lock: the table may be growing meanwhile,
+    // and a prefetch of a stale address is harmless.
+    void prefetchNext(std::uint64_t hash) const
+    {
+        const Next& n = m_next[shardOf(hash)];
+        const std::uint8_t* entries = n.hint.load(std::memory_order_relaxed);
+        const std::uint64_t size = n.hintSize.load(std::memory_order_relaxed);
+        if (entries && size)
+            __builtin_prefetch(entries + home(hash, size) * nextStride(), 1);
+    }
     // What the shard must add before offer can take one more; 0 when it has room.
     std::uint64_t nextGrowth(std::size_t shard) const;
     void growNext(std::size_t shard); // may throw bad_alloc
@@ -159,6 +169,14 @@ private:
         std::uint8_t* entries = nullptr;
         std::uint64_t size = 0, count = 0;
         std::atomic_flag busy;
+        // entries and size for prefetchNext, which reads them unlocked.
+        std::atomic<const std::uint8_t*> hint{nullptr};
+        std::atomic<std::uint64_t> hintSize{0};
+        void publish()
+        {
+            hint.store(entries, std::memory_order_relaxed);
+            hintSize.store(size, std::memory_order_relaxed);
+        }
     };
 
     std::size_t nextStride() const { return 8 + m_layout->keyBytes(); }
