@@ -636,6 +636,8 @@ bool Engine::storeNext()
                 });
     });
     // Each run sorted, the runs one after another: the order of the finders.
+    // The level explored is done with, so it goes before the next is written.
+    std::vector<std::uint8_t>().swap(m_frontier);
     m_nextFrontier.resize(m_nextCount * kb + 8);
     runJob(participants, [&](unsigned r, Worker& w) {
         const auto first = order.begin() + std::ptrdiff_t(runStart[r]),
