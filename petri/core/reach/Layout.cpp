@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace petri::reach {
 
@@ -37,17 +38,20 @@ void Layout::placeFields()
 {
     std::uint64_t bit = 0;
     m_baseTokens = 0;
-    m_varying.clear();
+    std::map<std::pair<std::uint64_t, std::uint32_t>, std::uint64_t> weights; // (word, bit): mask
     for (Field& f : m_fields) {
         m_baseTokens += f.base;
-        if (f.width != 0)
-            m_varying.push_back(std::uint32_t(&f - m_fields.data()));
+        for (std::uint32_t j = 0; j < f.width; ++j)
+            weights[{(bit + j) / 64, j}] |= std::uint64_t(1) << ((bit + j) % 64);
         f.byte = std::uint32_t(bit / 8);
         f.shift = std::uint8_t(bit % 8);
         f.mask = f.width == 0 ? 0 : (~std::uint64_t(0) >> (64 - f.width));
         bit += f.width;
     }
     m_bits = bit;
+    m_weights.clear();
+    for (const auto& [at, mask] : weights)
+        m_weights.push_back({std::uint32_t(at.first * 8), at.second, mask});
     m_keyBytes = std::size_t((bit + 7) / 8);
 }
 

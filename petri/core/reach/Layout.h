@@ -59,10 +59,10 @@ public:
     // The tokens of the marking, all places together.
     std::int64_t tokens(const std::uint8_t* record) const
     {
-        std::int64_t sum = m_baseTokens;
-        for (const std::uint32_t p : m_varying)
-            sum += std::int64_t(value(record, p));
-        return sum;
+        std::uint64_t sum = 0;
+        for (const Weight& w : m_weights)
+            sum += std::uint64_t(__builtin_popcountll(load64(record + w.byte) & w.mask)) << w.bit;
+        return m_baseTokens + std::int64_t(sum);
     }
 
     // Place p's field grows to hold tokens; records packed before must be
@@ -94,8 +94,15 @@ private:
     std::vector<Field> m_fields;
     std::size_t m_keyBytes = 0, m_levelBytes = 2;
     std::uint64_t m_bits = 0;
-    std::int64_t m_baseTokens = 0;        // the fields' bases together
-    std::vector<std::uint32_t> m_varying; // the places with a field
+    // The tokens of a record counted a word and a weight at a time: the
+    // bits of the fields that stand for 2^bit, in the word at byte.
+    struct Weight
+    {
+        std::uint32_t byte = 0, bit = 0;
+        std::uint64_t mask = 0;
+    };
+    std::int64_t m_baseTokens = 0; // the fields' bases together
+    std::vector<Weight> m_weights;
 };
 
 // The firing rule on packed records, made for one layout.
