@@ -50,7 +50,7 @@ struct Worker
     std::vector<std::int32_t> wideMarkings;
     std::vector<std::size_t> touched; // next-level shards it gave a first entry
     // While the next level is put in order: how many of its shards' entries
-    // fall in each thread's run of finders, then where the next one goes.
+    // fall in each bucket of finders, then where the next one goes.
     std::vector<std::uint64_t> runs;
     std::uint64_t witnessAt = None;
     std::int64_t largest = 0; // the most tokens of one marking it merged
@@ -595,44 +595,50 @@ bool Engine::storeNext()
         return false;
     const unsigned participants = m_nextCount >= m_settings.parallelFrom ? m_crew.ready() : 1;
     const std::uint64_t level = m_level + 1;
-    // Each thread puts one run of finders in order, the runs as long as
-    // the finders of the level are spread evenly.
+    // Each thread puts one run of finders in order. The finders fall in
+    // buckets of equal width, and the runs are cut between buckets to hold
+    // about as many markings each: new markings crowd where the level's
+    // first markings are found, not evenly.
     const std::uint64_t finders = m_count * T();
-    const auto runOf = [&](std::uint64_t finder) {
+    const std::size_t buckets = participants == 1 ? 1 : std::size_t(participants) * 64;
+    const auto bucketOf = [&](std::uint64_t finder) {
         __extension__ typedef unsigned __int128 Wide;
-        return std::size_t(Wide(finder) * participants / finders);
+        return std::size_t(Wide(finder) * buckets / finders);
     };
-    // Stored, and counted per run, by the thread owning the shard.
+    // Stored, and counted per bucket, by the thread owning the shard.
     runJob(participants, [&](unsigned i, Worker& w) {
-        w.runs.assign(participants, 0);
+        w.runs.assign(buckets, 0);
         for (const std::size_t s : shards) {
             if (s % participants != i)
                 continue;
             m_table.makeRoom(s, m_table.nextCount(s));
             m_table.readNext(s, [&](std::uint64_t finder, const std::uint8_t* key) {
-                ++w.runs[runOf(finder)];
+                ++w.runs[bucketOf(finder)];
                 m_table.store(key, hashRecord(key, kb), level);
             });
         }
     });
     if (m_abort)
         return false;
-    std::vector<std::uint64_t> runStart(participants + 1, 0);
-    for (unsigned r = 0; r < participants; ++r) {
-        std::uint64_t at = runStart[r];
+    // Each thread's place in each bucket; a run starts at a bucket.
+    std::vector<std::uint64_t> runStart(participants + 1, m_nextCount);
+    runStart[0] = 0;
+    std::uint64_t at = 0;
+    for (std::size_t b = 0, r = 1; b < buckets; ++b) {
+        for (; r < participants && at * participants >= m_nextCount * r; ++r)
+            runStart[r] = at;
         for (unsigned q = 0; q < participants; ++q) {
-            const std::uint64_t n = m_workers[q].runs[r];
-            m_workers[q].runs[r] = at;
+            const std::uint64_t n = m_workers[q].runs[b];
+            m_workers[q].runs[b] = at;
             at += n;
         }
-        runStart[r + 1] = at;
     }
     std::vector<std::pair<std::uint64_t, const std::uint8_t*>> order(m_nextCount);
     runJob(participants, [&](unsigned i, Worker& w) {
         for (const std::size_t s : shards)
             if (s % participants == i)
                 m_table.readNext(s, [&](std::uint64_t finder, const std::uint8_t* key) {
-                    order[w.runs[runOf(finder)]++] = {finder, key};
+                    order[w.runs[bucketOf(finder)]++] = {finder, key};
                 });
     });
     // Each run sorted, the runs one after another: the order of the finders.
