@@ -12,12 +12,25 @@
 
 namespace petri::reach {
 
+namespace {
+
+// Looked up once per arc by the passes: no allocation each time.
+std::vector<std::uint8_t>& scratchKey(std::size_t bytes)
+{
+    thread_local std::vector<std::uint8_t> key;
+    if (key.size() < bytes)
+        key.resize(bytes);
+    return key;
+}
+
+} // namespace
+
 const std::uint8_t* Explored::find(const std::int32_t* marking) const
 {
     for (std::size_t p = 0; p < layout.places(); ++p)
         if (!layout.fits(p, marking[p]))
             return nullptr;
-    std::vector<std::uint8_t> key(layout.keyBytes() + 8);
+    std::vector<std::uint8_t>& key = scratchKey(layout.keyBytes() + 8);
     layout.pack(marking, key.data());
     return table.find(key.data(), hashRecord(key.data(), layout.keyBytes()));
 }
@@ -27,7 +40,7 @@ std::uint64_t Explored::numberOf(const std::int32_t* marking) const
     for (std::size_t p = 0; p < layout.places(); ++p)
         if (!layout.fits(p, marking[p]))
             return table.slotCount();
-    std::vector<std::uint8_t> key(layout.keyBytes() + 8);
+    std::vector<std::uint8_t>& key = scratchKey(layout.keyBytes() + 8);
     layout.pack(marking, key.data());
     return table.numberOf(key.data(), hashRecord(key.data(), layout.keyBytes()));
 }
