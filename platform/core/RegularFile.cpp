@@ -23,29 +23,6 @@ std::string kindOf(mode_t mode)
     return "не обычный файл";
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 FileBytes readRegularFile(const std::string& path, std::size_t limit)
@@ -117,6 +94,19 @@ OpenedFile openRegularFile(const std::string& path)
 std::string notRegularText(const std::string& shownName, const std::string& kind)
 {
     return "Открываются только обычные файлы, а " + shownName + " — " + kind;
+}
+
+Descriptor::~Descriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int Descriptor::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
 }
 
 } // namespace platform
