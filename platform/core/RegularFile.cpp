@@ -1,6 +1,8 @@
 #include "platform/core/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,9 +42,15 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit)
         result.kind = kindOf(info.st_mode);
         return result;
     }
-    result.bytes.resize(limit + 1);
+    // Room for what the file holds now and one byte to see it end; more only
+    // should it grow while it is read, never past one byte over the limit.
+    const std::size_t most = std::max(limit, limit + 1);
+    const auto size = std::uint64_t(std::max<off_t>(info.st_size, 0));
+    result.bytes.resize(std::size_t(std::min<std::uint64_t>(size, limit)) + 1);
     std::size_t filled = 0;
-    while (filled < result.bytes.size()) {
+    while (filled < most) {
+        if (filled == result.bytes.size())
+            result.bytes.resize(std::min(most, std::max<std::size_t>(filled * 2, 4096)));
         const ssize_t got =
             ::read(file.get(), result.bytes.data() + filled, result.bytes.size() - filled);
         if (got < 0 && errno == EINTR)
