@@ -5,6 +5,7 @@
 #include "petri/NetPanel.h"
 #include "petri/NetSchemeWindow.h"
 #include "platform/Application.h"
+#include "platform/Command.h"
 #include "platform/Memo.h"
 
 #include <QAction>
@@ -277,9 +278,7 @@ void NetEditor::createActions()
             else
                 say(QStringLiteral("Выберите одну позицию или одну дугу"));
         });
-    for (QAction* action : m_bar->actions())
-        if (QWidget* button = m_bar->widgetForAction(action))
-            button->setFocusPolicy(Qt::TabFocus);
+    platform::letTabReach(m_bar);
 
     m_budget = new QLabel;
     m_budget->setObjectName(QStringLiteral("NetSchemeBudget"));

@@ -677,6 +677,29 @@ private slots:
             QVERIFY(box.text != QStringLiteral("Открытых переходов больше нет."));
     }
 
+    // Tab reaches the tool bars' buttons, each of which says what it does,
+    // and never a separator between them, which would say nothing.
+    void everyTabStopWhileEditingIsNamed()
+    {
+        build();
+        QVERIFY(openEditor());
+        int stops = 0;
+        for (QWidget* w : scheme()->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+                continue;
+            const QString where = QString::fromLatin1(w->metaObject()->className()) +
+                                  QLatin1Char(' ') + w->objectName();
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            QVERIFY2(iface, qPrintable(where));
+            QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(where));
+            QVERIFY2(iface->role() != QAccessible::Client &&
+                         iface->role() != QAccessible::Separator,
+                     qPrintable(where));
+            ++stops;
+        }
+        QVERIFY(stops >= 15); // the drawing's, the editor's and the game's buttons, the view
+    }
+
     // Each node and arc says what it is and whether it is chosen, and the
     // status line says each edit's result.
     void screenReadersHearNodesArcsAndResults()
