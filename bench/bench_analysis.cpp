@@ -3,22 +3,34 @@
 // std::unordered_set<std::vector<int32_t>>; and how fast boundedness is
 // decided when the exploration stops early. Memory is what the heap holds at
 // its peak during one run, counted by replacing operator new and delete.
+//
+// Then models of the Model Checking Contest (KORVALA_MCC_MODELS names a
+// folder of NAME/model.pnml; without it those are skipped): the same plain
+// search, the search on one thread and on every core, and the time to the
+// first deadlock with and without stubborn sets.
 
+#include "petri/core/CompiledNet.h"
 #include "petri/core/DescriptionReader.h"
 #include "petri/core/DmManager.h"
 #include "petri/core/NetAnalysis.h"
+#include "petri/core/Pnml.h"
+#include "petri/core/reach/Search.h"
 #include "tests/support/Nets.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <queue>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -27,13 +39,16 @@
 
 namespace {
 
-std::size_t g_held = 0, g_peak = 0;
+// The exploration allocates from several threads.
+std::atomic<std::size_t> g_held{0}, g_peak{0};
 
 void note(void* p)
 {
     if (p) {
-        g_held += malloc_usable_size(p);
-        g_peak = std::max(g_peak, g_held);
+        const std::size_t held = g_held += malloc_usable_size(p);
+        std::size_t peak = g_peak;
+        while (held > peak && !g_peak.compare_exchange_weak(peak, held)) {
+        }
     }
 }
 
@@ -181,7 +196,7 @@ void BM_Baseline(benchmark::State& state)
     std::size_t peak = 0;
     for (auto _ : state) {
         const std::size_t before = g_held;
-        g_peak = g_held;
+        g_peak = g_held.load();
         markings = baseline(d);
         peak = g_peak - before;
     }
@@ -201,7 +216,7 @@ void explore(benchmark::State& state, bool components)
     std::size_t peak = 0;
     for (auto _ : state) {
         const std::size_t before = g_held;
-        g_peak = g_held;
+        g_peak = g_held.load();
         const petri::ReachabilityReport r = petri::exploreNet(net, d.Marks, options);
         peak = g_peak - before;
         if (!r.complete())
@@ -263,6 +278,173 @@ void BM_Boundedness(benchmark::State& state)
     }
 }
 
+// ---- models of the Model Checking Contest ----
+
+struct Model
+{
+    const char* name;
+    std::uint64_t markings; // the contest's count
+};
+
+const std::vector<Model>& models()
+{
+    static const std::vector<Model> all = {
+        {"Dekker-PT-015", 278'528},         {"SharedMemory-PT-000010", 1'830'519},
+        {"Kanban-PT-00005", 2'546'432},     {"Peterson-PT-3", 3'407'946},
+        {"Philosophers-PT-000010", 59'049},
+    };
+    return all;
+}
+
+// The model as the analyses' net.
+struct ModelNet
+{
+    petri::AnalysisNet net;
+    std::vector<std::int32_t> start;
+    bool ok = false;
+};
+
+const ModelNet& model(std::size_t i)
+{
+    static std::vector<ModelNet> loaded(models().size());
+    static std::vector<char> tried(models().size(), 0);
+    if (tried[i])
+        return loaded[i];
+    tried[i] = 1;
+    const char* folder = std::getenv("KORVALA_MCC_MODELS");
+    if (!folder)
+        return loaded[i];
+    std::ifstream file(std::string(folder) + "/" + models()[i].name + "/model.pnml",
+                       std::ios::binary);
+    const std::string xml{std::istreambuf_iterator<char>(file), {}};
+    const petri::PnmlNetResult read = petri::readPnmlNet(xml, petri::PnmlAnalysisLimits);
+    if (!read.ok())
+        return loaded[i];
+    ModelNet& m = loaded[i];
+    m.start = read.net.marks;
+    m.net = petri::analysisNetOf(read.net);
+    m.ok = true;
+    return m;
+}
+
+// The plain search on the model, fired by its compiled net.
+std::uint64_t baselineOf(const ModelNet& m)
+{
+    const petri::CompiledNet net(m.net);
+    std::unordered_set<std::vector<std::int32_t>, decltype([](const std::vector<std::int32_t>& v) {
+                           std::size_t h = 0;
+                           for (std::int32_t x : v)
+                               h = h * 1000003u ^ std::hash<std::int32_t>()(x);
+                           return h;
+                       })>
+        seen;
+    std::queue<const std::vector<std::int32_t>*> queue;
+    queue.push(&*seen.insert(m.start).first);
+    while (!queue.empty()) {
+        const std::vector<std::int32_t>& from = *queue.front();
+        queue.pop();
+        for (std::size_t t = 0; t < net.transitions(); ++t) {
+            if (!net.isOpen(t, from.data()))
+                continue;
+            std::vector<std::int32_t> next = from;
+            net.fire(t, next.data());
+            const auto [at, added] = seen.insert(std::move(next));
+            if (added)
+                queue.push(&*at);
+        }
+    }
+    return seen.size();
+}
+
+void BM_MccBaseline(benchmark::State& state)
+{
+    const ModelNet& m = model(std::size_t(state.range(0)));
+    state.SetLabel(models()[std::size_t(state.range(0))].name);
+    if (!m.ok) {
+        state.SkipWithError("model not found (KORVALA_MCC_MODELS)");
+        return;
+    }
+    std::uint64_t markings = 0;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_held;
+        g_peak = g_held.load();
+        markings = baselineOf(m);
+        peak = g_peak - before;
+    }
+    report(state, markings, peak);
+}
+
+// range(1): threads, 0 for every core.
+void BM_MccExplore(benchmark::State& state)
+{
+    const ModelNet& m = model(std::size_t(state.range(0)));
+    state.SetLabel(models()[std::size_t(state.range(0))].name);
+    if (!m.ok) {
+        state.SkipWithError("model not found (KORVALA_MCC_MODELS)");
+        return;
+    }
+    petri::AnalysisOptions options;
+    options.stateLimit = 20'000'000;
+    options.memoryLimit = std::uint64_t(8) << 30;
+    options.components = false;
+    options.threads = unsigned(state.range(1));
+    std::uint64_t markings = 0, perMarking = 0, threads = 0;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_held;
+        g_peak = g_held.load();
+        const petri::ReachabilityReport r = petri::exploreNet(m.net, m.start, options);
+        peak = g_peak - before;
+        if (!r.complete() || r.markings != models()[std::size_t(state.range(0))].markings)
+            state.SkipWithError("not the contest's count");
+        markings = r.markings;
+        perMarking = r.bytesPerMarking;
+        threads = r.threads;
+    }
+    report(state, markings, peak);
+    state.counters["packed_bytes"] = double(perMarking);
+    state.counters["search_threads"] = double(threads);
+}
+
+// range(1): 1 with stubborn sets. Every core; the time to the first deadlock
+// or, where there is none, to the proof.
+void BM_MccFirstDeadlock(benchmark::State& state)
+{
+    const ModelNet& m = model(std::size_t(state.range(0)));
+    state.SetLabel(models()[std::size_t(state.range(0))].name);
+    if (!m.ok) {
+        state.SkipWithError("model not found (KORVALA_MCC_MODELS)");
+        return;
+    }
+    const petri::CompiledNet compiled(m.net);
+    petri::reach::SearchSettings settings;
+    settings.stateLimit = 20'000'000;
+    petri::reach::SearchGoal goal;
+    goal.deadlock = true;
+    goal.reduce = state.range(1) != 0;
+    std::uint64_t markings = 0, found = 0;
+    for (auto _ : state) {
+        petri::MemoryBudget budget(std::uint64_t(8) << 30);
+        petri::reach::Explored explored(compiled, m.start, budget);
+        const petri::reach::SearchResult r =
+            petri::reach::searchBreadthFirst(explored, m.start, settings, goal, budget);
+        if (r.stop != petri::StopReason::Complete)
+            state.SkipWithError("stopped");
+        markings = r.markings;
+        found = r.goalMet;
+    }
+    state.counters["markings"] = double(markings);
+    state.counters["deadlock"] = double(found);
+}
+
+void nameModels(benchmark::internal::Benchmark* b)
+{
+    for (std::size_t i = 0; i < models().size(); ++i)
+        b->Args({std::int64_t(i), 1})->Args({std::int64_t(i), 0});
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+}
+
 void nameNets(benchmark::internal::Benchmark* b)
 {
     for (std::size_t i = 0; i < nets().size(); ++i)
@@ -274,6 +456,13 @@ BENCHMARK(BM_Explore)->Apply(nameNets);
 BENCHMARK(BM_ExploreAndComponents)->Apply(nameNets);
 BENCHMARK(BM_Baseline)->Apply(nameNets);
 BENCHMARK(BM_Boundedness)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MccExplore)->Apply(nameModels);
+BENCHMARK(BM_MccFirstDeadlock)->Apply(nameModels);
+BENCHMARK(BM_MccBaseline)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 

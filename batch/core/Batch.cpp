@@ -302,6 +302,7 @@ struct AnalyseSettings
     bool structure = false;      // and the tab "Структура" after it
     bool mcc = false;            // the contest's lines: state space and global properties
     std::uint64_t stateLimit = petri::AnalysisOptions().stateLimit;
+    unsigned threads = 0; // every core
 };
 
 struct Analysed
@@ -322,6 +323,7 @@ std::optional<Analysed> analyseOne(const std::string& file, Io& io, const Analys
     petri::AnalysisOptions options = petri::reportOptions(
         settings.invariantsOnly ? petri::ReportKind::Invariants : petri::ReportKind::Properties);
     options.stateLimit = settings.stateLimit;
+    options.threads = settings.threads;
     if (settings.mcc)
         // The contest asks only what the reachability graph tells.
         options.coverability = options.invariants = false;
@@ -366,10 +368,16 @@ int analyse(const std::vector<std::string>& args, Io& io)
             continue;
         }
         const CountOption count = readCountOption(args, k, "--states", 1);
+        const CountOption threads =
+            count.given ? CountOption{} : readCountOption(args, k, "--threads", 1);
         if (count.given) {
             if (!count.value)
                 return badCount(io, count, "--states", "число разметок", 1);
             settings.stateLimit = std::uint64_t(*count.value);
+        } else if (threads.given) {
+            if (!threads.value)
+                return badCount(io, threads, "--threads", "число потоков", 1);
+            settings.threads = unsigned(*threads.value);
         } else if (args[k].rfind("--", 0) == 0) {
             return usageError(io, "неизвестный параметр " + shownName(args[k]));
         } else {
@@ -444,6 +452,8 @@ constexpr Option analyseOptions[] = {
               "EXPLICIT» (ReachabilityDeadlock, QuasiLiveness, Liveness, OneSafe, "
               "StableMarking); ответа, который не найден, нет и в выводе"},
     {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
+    {"--threads N", "сколько потоков строят граф достижимости (от 1, больше 1024 не бывает; "
+                    "по умолчанию столько, сколько ядер)"},
 };
 constexpr Option queryOptions[] = {
     {"УСЛОВИЕ", "например «P1 + P3 >= 2 and not fireable(4)»: суммы фишек в позициях (имя, id "
@@ -469,7 +479,7 @@ const Subcommand table[] = {
      "переводит описание сети в PNML или сеть PNML в описание и печатает результат в "
      "стандартный вывод",
      convert, convertOptions},
-    {"analyse", "ФАЙЛ... [--json | --mcc] [--invariants] [--structure] [--states N]",
+    {"analyse", "ФАЙЛ... [--json | --mcc] [--invariants] [--structure] [--states N] [--threads N]",
      "строит сеть по каждому описанию или сети PNML (ФАЙЛ.pnml, ФАЙЛ.xml, до 64 МБ) и "
      "печатает то же, что окно «Свойства сети…» для начальной разметки: число разметок, "
      "тупики, границы позиций, живость, инварианты, а с --structure и вкладку «Структура»: "

@@ -264,7 +264,8 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
             ".\n";
     }
     out += "  Хранение: " + counted(r.bytesPerMarking, "байт", "байта", "байт") +
-           " на разметку, пик памяти " + mebibytes(r.peakBytes) + " МиБ\n";
+           " на разметку, пик памяти " + mebibytes(r.peakBytes) +
+           " МиБ, потоков: " + unsignedNumber(r.threads) + "\n";
 }
 
 // Why a stopped tree leaves a place undecided.
@@ -603,6 +604,7 @@ std::string formatReportJson(const NetReport& report)
                 s += ",\"homeExample\":" + array(r.homeExample);
         }
         s += ",\"bytesPerMarking\":" + unsignedNumber(r.bytesPerMarking) +
+             ",\"threads\":" + unsignedNumber(r.threads) +
              ",\"peakBytes\":" + unsignedNumber(r.peakBytes) +
              ",\"memoryRefused\":" + boolean(r.memoryRefused) + "}";
     }

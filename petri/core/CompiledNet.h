@@ -122,6 +122,15 @@ public:
     {
         return {m_changes.data() + m_ranges[t].changes, m_changes.data() + m_ranges[t + 1].changes};
     }
+    std::span<const Input> inputs(std::size_t t) const
+    {
+        return {m_inputs.data() + m_ranges[t].inputs, m_inputs.data() + m_ranges[t + 1].inputs};
+    }
+    std::span<const Inhibitor> inhibitors(std::size_t t) const
+    {
+        return {m_inhibitors.data() + m_ranges[t].inhibitors,
+                m_inhibitors.data() + m_ranges[t + 1].inhibitors};
+    }
     // No firing changes place p.
     bool isConstant(std::size_t p) const { return m_constant[p] != 0; }
     bool hasInhibitors() const { return !m_inhibitors.empty(); }

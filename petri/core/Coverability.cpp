@@ -13,7 +13,7 @@
 #include "petri/core/CompiledNet.h"
 #include "petri/core/MemoryBudget.h"
 #include "petri/core/NetAnalysis.h"
-#include "petri/core/reach/MarkingStore.h"
+#include "petri/core/reach/Record.h"
 
 #include <algorithm>
 #include <chrono>
@@ -67,8 +67,7 @@ public:
 private:
     std::uint64_t hash(const std::int64_t* counts) const
     {
-        return reach::MarkingStore::hash(reinterpret_cast<const std::uint8_t*>(counts),
-                                         m_places * 8);
+        return reach::hashRecord(reinterpret_cast<const std::uint8_t*>(counts), m_places * 8);
     }
 
     void place(std::uint32_t id)

@@ -71,9 +71,10 @@ struct AnalysisOptions
     std::function<void(const AnalysisProgress&)> progress; // about every 64k markings
     bool reachability = true, coverability = true, invariants = true;
     bool components = true; // liveness, reversibility, home markings
-    // Keeps the arcs for the components pass (4 bytes each, while memory
-    // allows); without them it fires every marking again, slower.
+    // Kept for callers of old: the passes after the exploration fire every
+    // marking again instead of keeping its arcs.
     bool keepArcs = true;
+    unsigned threads = 0; // of the exploration; 0: every core
 };
 
 struct Deadlock
@@ -94,9 +95,10 @@ struct ReachabilityReport
     std::vector<Deadlock> deadlockExamples;    // the first ones, shortest sequences
     std::vector<std::int32_t> lowest, highest; // per place over the stored markings
     std::vector<char> enabledSomewhere;        // per transition: open in a stored marking
-    std::int64_t largestSum = 0; // the most tokens of one explored marking, all places together
+    std::int64_t largestSum = 0; // the most tokens of one stored marking, all places together
     std::uint64_t stateLimit = 0, memoryLimit = 0; // the limits it ran under
     std::uint64_t bytesPerMarking = 0;             // the packed marking
+    unsigned threads = 1;                          // the exploration ran on
     std::uint64_t peakBytes = 0;                   // the most it held at once
     bool memoryRefused = false; // the system gave no more memory before the limit
     // An overflow: the transition (1..) and place (1..) and the marking it fired in.

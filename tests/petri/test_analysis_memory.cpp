@@ -10,9 +10,11 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -21,8 +23,10 @@
 
 namespace {
 
-std::size_t g_held = 0, g_peak = 0;
-std::size_t g_ceiling = std::numeric_limits<std::size_t>::max(); // then new fails
+// The exploration allocates from several threads at once.
+std::atomic<std::size_t> g_held{0}, g_peak{0};
+std::atomic<std::size_t> g_ceiling{std::numeric_limits<std::size_t>::max()}; // then new fails
+std::mutex g_alignedMutex;
 
 // Over-aligned blocks (the store's, on huge pages) are counted at the size
 // asked for: the allocator's slack for the alignment is address space that
@@ -37,8 +41,10 @@ std::size_t g_alignedCount = 0;
 
 void note(std::size_t bytes)
 {
-    g_held += bytes;
-    g_peak = std::max(g_peak, g_held);
+    const std::size_t held = g_held += bytes;
+    std::size_t peak = g_peak;
+    while (held > peak && !g_peak.compare_exchange_weak(peak, held)) {
+    }
 }
 
 void* allocate(std::size_t size, std::size_t alignment)
@@ -55,9 +61,14 @@ void* allocate(std::size_t size, std::size_t alignment)
     }
     const std::size_t bytes = (size + alignment - 1) / alignment * alignment;
     void* p = std::aligned_alloc(alignment, bytes);
-    if (!p || g_alignedCount == std::size(g_aligned))
-        throw std::bad_alloc();
-    g_aligned[g_alignedCount++] = {p, bytes};
+    {
+        std::lock_guard lock(g_alignedMutex);
+        if (!p || g_alignedCount == std::size(g_aligned)) {
+            std::free(p);
+            throw std::bad_alloc();
+        }
+        g_aligned[g_alignedCount++] = {p, bytes};
+    }
     note(bytes);
     return p;
 }
@@ -71,6 +82,7 @@ void release(void* p)
 
 void releaseAligned(void* p)
 {
+    std::lock_guard lock(g_alignedMutex);
     for (std::size_t i = 0; i < g_alignedCount; ++i)
         if (g_aligned[i].p == p) {
             g_held -= g_aligned[i].bytes;
@@ -211,7 +223,7 @@ TEST_P(HeapPeak, StaysWithinTheLimit)
     options.components = c.components;
     const petri::AnalysisNet net = analysable(d);
     const std::size_t before = g_held;
-    g_peak = g_held;
+    g_peak = g_held.load();
     const petri::NetReport report = petri::analyseNet(net, d.Marks, true, options);
     const std::size_t peak = g_peak - before;
     constexpr std::size_t Room = 256 << 10;
@@ -256,17 +268,6 @@ struct RefusalCase
     petri::AnalysisPhase phase; // the ceiling comes down as it starts
 };
 
-// What the heap holds at most while the net is only explored.
-std::size_t explorationPeak(const petri::AnalysisNet& net, const petri::NetDescription& d,
-                            petri::AnalysisOptions options)
-{
-    options.components = false;
-    const std::size_t before = g_held;
-    g_peak = g_held;
-    petri::exploreNet(net, d.Marks, options);
-    return g_peak - before;
-}
-
 class Refusal : public testing::TestWithParam<RefusalCase>
 {};
 
@@ -282,12 +283,6 @@ TEST_P(Refusal, IsReportedNotThrown)
             g_ceiling = g_held + 4096;
     };
     const petri::AnalysisNet net = analysable(d);
-    // The components pass reports no progress before it has all it needs:
-    // the ceiling is set just above what the exploration holds.
-    if (c.phase == petri::AnalysisPhase::Components) {
-        options.keepArcs = false;
-        g_ceiling = g_held + explorationPeak(net, d, options) + (64 << 10);
-    }
     petri::NetReport report;
     EXPECT_NO_THROW(report = petri::analyseNet(net, d.Marks, true, options));
     const bool lowered = g_ceiling != std::numeric_limits<std::size_t>::max();

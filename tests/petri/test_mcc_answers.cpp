@@ -269,4 +269,37 @@ INSTANTIATE_TEST_SUITE_P(Contest2021, MccModels, testing::ValuesIn(models()), []
     return name;
 });
 
+// Memory that runs out while the store is repacked leaves the verdicts but not
+// the paths to their markings: the text says so instead of reading a path
+// that is not there.
+TEST(QueryText, AVerdictWhosePathWasLostSaysSo)
+{
+    petri::query::QueryReport report;
+    report.places = 1;
+    report.transitions = 1;
+    report.stop = petri::StopReason::MemoryLimit;
+    report.markings = report.explored = 3;
+    for (const auto kind : {Question::Kind::Reachable, Question::Kind::Invariant}) {
+        Question question;
+        question.kind = kind;
+        report.questions.push_back(question);
+    }
+    report.answers.resize(2);
+    report.answers[0].verdict = Verdict::True;
+    report.answers[1].verdict = Verdict::False;
+    const std::string lost = petri::query::formatQueryText(report, {"P1 > 0", "P1 < 2"});
+    EXPECT_NE(
+        lost.find("Да: выполняется в одной из найденных разметок (путь к ней не сохранился)."),
+        std::string::npos)
+        << lost;
+    EXPECT_NE(
+        lost.find("Нет: нарушается в одной из найденных разметок (путь к ней не сохранился)."),
+        std::string::npos)
+        << lost;
+
+    report.answers[0].witness = petri::query::Witness{{1}, {1}};
+    const std::string found = petri::query::formatQueryText(report, {"P1 > 0", "P1 < 2"});
+    EXPECT_NE(found.find("Да: выполняется в разметке ("), std::string::npos) << found;
+}
+
 } // namespace

@@ -6,7 +6,6 @@
 
 #include "petri/core/CompiledNet.h"
 #include "petri/core/MemoryBudget.h"
-#include "petri/core/reach/MarkingStore.h"
 #include "petri/core/reach/Paths.h"
 #include "petri/core/reach/Search.h"
 #include "platform/core/Text.h"
@@ -20,15 +19,12 @@ namespace petri::query {
 
 namespace {
 
-using reach::MarkingStore;
-
 class Answerer
 {
 public:
-    Answerer(const CompiledNet& net, const std::vector<Question>& questions,
-             const AnalysisOptions& options, const MemoryBudget& budget, const MarkingStore& store)
-        : m_net(net), m_questions(questions), m_options(options), m_budget(budget), m_store(store),
-          m_answers(questions.size()), m_decidedBy(questions.size(), NoId)
+    Answerer(const CompiledNet& net, const std::vector<Question>& questions)
+        : m_net(net), m_questions(questions), m_answers(questions.size()),
+          m_decided(questions.size())
     {
         for (const Question& q : questions)
             if (q.kind != Question::Kind::Bound)
@@ -37,19 +33,8 @@ public:
                                 [](const Question& q) { return q.kind == Question::Kind::Bound; });
     }
 
-    static constexpr std::uint64_t NoId = ~std::uint64_t(0);
-
-    bool proceed(std::uint64_t explored)
-    {
-        if (m_options.cancel && m_options.cancel->load())
-            return false;
-        if (m_options.progress)
-            m_options.progress(
-                {explored, m_store.size(), m_budget.held(), AnalysisPhase::Reachability});
-        return true;
-    }
-    // Every marking as it is taken from the queue, in breadth-first order:
-    // the first that decides a question is one of the nearest.
+    // Every marking in breadth-first order: the first that decides a
+    // question is one of the nearest.
     bool taken(std::uint64_t id, const std::int32_t* marking)
     {
         for (std::size_t q = 0; q < m_questions.size(); ++q) {
@@ -64,7 +49,7 @@ public:
                 const bool reachable = question.kind == Question::Kind::Reachable;
                 if (holds == reachable) {
                     answer.verdict = reachable ? Verdict::True : Verdict::False;
-                    m_decidedBy[q] = id;
+                    keep(q, marking);
                     --m_open;
                 }
                 break;
@@ -73,9 +58,9 @@ public:
                 std::int64_t sum = 0;
                 for (const std::int32_t p : question.places)
                     sum += marking[p];
-                if (m_decidedBy[q] == NoId || sum > answer.bound) {
+                if (m_decided[q].empty() || sum > answer.bound) {
                     answer.bound = sum;
-                    m_decidedBy[q] = id;
+                    keep(q, marking);
                 }
                 break;
             }
@@ -84,26 +69,24 @@ public:
         m_explored = id + 1;
         return m_open > 0 || m_bounded;
     }
-    void opened(std::size_t) {}
-    void discovered(std::uint32_t, std::span<const CompiledNet::Change>, const std::int32_t*) {}
-    void examine(std::uint64_t, std::size_t) {}
-    void arc(std::uint64_t, std::uint32_t, std::size_t) {}
-    void finish(std::uint64_t, std::size_t) {}
 
     std::vector<Answer>& answers() { return m_answers; }
-    const std::vector<std::uint64_t>& decidedBy() const { return m_decidedBy; }
+    // The marking that decided, or the best bound's; empty while none did.
+    const std::vector<std::vector<std::int32_t>>& decided() const { return m_decided; }
     std::uint64_t explored() const { return m_explored; }
 
 private:
+    void keep(std::size_t q, const std::int32_t* marking)
+    {
+        m_decided[q].assign(marking, marking + m_net.places());
+    }
+
     const CompiledNet& m_net;
     const std::vector<Question>& m_questions;
-    const AnalysisOptions& m_options;
-    const MemoryBudget& m_budget;
-    const MarkingStore& m_store;
     std::vector<Answer> m_answers;
-    std::vector<std::uint64_t> m_decidedBy; // the marking that decided, or the best bound's
-    std::size_t m_open = 0;                 // Reachable and Invariant questions undecided
-    bool m_bounded = false;                 // a Bound question needs every marking
+    std::vector<std::vector<std::int32_t>> m_decided;
+    std::size_t m_open = 0; // Reachable and Invariant questions undecided
+    bool m_bounded = false; // a Bound question needs every marking
     std::uint64_t m_explored = 0;
 };
 
@@ -133,38 +116,48 @@ QueryReport answerQuestions(const AnalysisNet& net, const std::vector<std::int32
     std::copy_n(start.begin(), std::min(start.size(), P), first.begin());
 
     MemoryBudget budget(options.memoryLimit);
-    MarkingStore store(compiled, first, options.stateLimit, budget);
-    Answerer answerer(compiled, report.questions, options, budget, store);
-    reach::SearchEnd end(budget);
+    reach::Explored explored(compiled, first, budget);
+    Answerer answerer(compiled, report.questions);
+    reach::SearchGoal goal;
+    goal.taken = [&answerer](std::uint64_t id, const std::int32_t* marking) {
+        return answerer.taken(id, marking);
+    };
+    reach::SearchSettings settings;
+    settings.stateLimit = options.stateLimit;
+    settings.threads = options.threads;
+    settings.deadlockExamples = 0;
+    settings.cancel = options.cancel;
+    settings.progress = options.progress;
+    reach::SearchResult r;
     try {
-        reach::searchBreadthFirst(compiled, store, first, answerer, budget, end);
+        r = reach::searchBreadthFirst(explored, first, settings, goal, budget);
     } catch (const std::bad_alloc&) {
-        end.stop = StopReason::MemoryLimit;
+        r.stop = StopReason::MemoryLimit;
+        r.usable = false;
     }
-    report.stop = end.stop;
-    report.markings = store.size();
+    report.stop = r.stop;
+    report.markings = r.markings;
     report.explored = answerer.explored();
-    report.peakBytes = budget.peak();
 
     report.answers = std::move(answerer.answers());
-    const bool complete = end.stop == StopReason::Complete;
+    const bool complete = r.stop == StopReason::Complete;
     for (std::size_t q = 0; q < report.answers.size(); ++q) {
         Answer& answer = report.answers[q];
         const Question& question = report.questions[q];
-        const std::uint64_t id = answerer.decidedBy()[q];
+        const std::vector<std::int32_t>& marking = answerer.decided()[q];
         if (complete && answer.verdict == Verdict::Unknown &&
             question.kind != Question::Kind::Bound)
             answer.verdict =
                 question.kind == Question::Kind::Reachable ? Verdict::False : Verdict::True;
         answer.exact = complete && question.kind == Question::Kind::Bound;
-        if (id == Answerer::NoId || !store.usable())
+        if (marking.empty() || !r.usable)
             continue;
         Witness witness;
-        witness.marking.resize(P);
-        store.unpack(store.at(id), witness.marking.data());
-        witness.firings = reach::shortestFirings(compiled, store, end.levels, id);
+        witness.marking = marking;
+        witness.firings = reach::shortestFirings(explored, marking);
         answer.witness = std::move(witness);
     }
+    report.peakBytes = budget.peak();
     return report;
 }
 
@@ -301,6 +294,13 @@ std::string path(const QueryReport& r, const Witness& w)
            counted(w.firings.size(), "срабатывание", "срабатывания", "срабатываний") + ")";
 }
 
+// A question decided by a marking whose path the store lost (memory ran out
+// while it was repacked) still has its verdict; only the path is missing.
+std::string pathOrLost(const QueryReport& r, const std::optional<Witness>& w)
+{
+    return w ? path(r, *w) : "в одной из найденных разметок (путь к ней не сохранился)";
+}
+
 std::string unknownWhy(const QueryReport& r)
 {
     switch (r.stop) {
@@ -342,7 +342,7 @@ std::string formatQueryText(const QueryReport& r, const std::vector<std::string>
                                        : "Свойство " + question.id +
                                              " (есть ли достижимая разметка, где оно верно)\n";
             if (a.verdict == Verdict::True)
-                out += "  Да: выполняется " + path(r, *a.witness) + ".\n";
+                out += "  Да: выполняется " + pathOrLost(r, a.witness) + ".\n";
             else if (a.verdict == Verdict::False)
                 out += "  Нет: не выполняется ни в одной из " +
                        counted(r.markings, "достижимой разметки", "достижимых разметок",
@@ -356,7 +356,7 @@ std::string formatQueryText(const QueryReport& r, const std::vector<std::string>
             out += "Свойство " + (question.id.empty() ? std::to_string(q + 1) : question.id) +
                    " (верно ли во всех достижимых разметках)\n";
             if (a.verdict == Verdict::False)
-                out += "  Нет: нарушается " + path(r, *a.witness) + ".\n";
+                out += "  Нет: нарушается " + pathOrLost(r, a.witness) + ".\n";
             else if (a.verdict == Verdict::True)
                 out += "  Да: выполняется во всех " + all + ".\n";
             else

@@ -1,8 +1,8 @@
 #pragma once
 // Answers to questions about the reachable markings. Data flow:
 // answerQuestions runs the breadth-first search (reach/Search.h) with a
-// visitor that decides every question on each marking as it is taken from
-// the queue, and stops as soon as every question is decided; a witness is
+// goal that decides every question on each marking in breadth-first order,
+// and stops as soon as every question is decided; a witness is
 // the first marking that decides, so its firing sequence is a shortest one.
 // mccAnswers reads the contest's global properties and state space off a
 // NetReport. formatQueryText, formatQueryJson and the formatMcc* functions

@@ -4,10 +4,97 @@
 
 namespace petri::reach {
 
-std::uint64_t componentsBytes(std::uint64_t n)
+namespace {
+
+constexpr std::uint32_t Done = 0xFFFFFFFFu;
+
+// A marking's neighbours by slot number, fired again from its counts.
+class Neighbours
 {
-    // index, low, a frame and a member per marking, and two bits.
-    return n * (4 + 4 + 8 + 4) + n / 4 + 64;
+public:
+    explicit Neighbours(Explored& x) : m_x(x), m_marking(x.net.places()), m_other(x.net.places()) {}
+
+    const std::vector<std::int32_t>& load(std::uint64_t number)
+    {
+        if (m_loaded != number) {
+            m_x.layout.unpack(m_x.table.slotAt(number), m_marking.data());
+            m_loaded = number;
+        }
+        return m_marking;
+    }
+    // t's successor (t open), or t's predecessor (when one is stored and t
+    // opens in it); Done when there is none.
+    std::uint64_t after(std::size_t t)
+    {
+        m_other = m_marking;
+        m_x.net.fire(t, m_other.data());
+        return numberOf(m_x.numberOf(m_other.data()));
+    }
+    std::uint64_t before(std::size_t t)
+    {
+        m_other = m_marking;
+        if (!m_x.net.fireBackwards(t, m_other.data()) || !m_x.net.isOpen(t, m_other.data()))
+            return Done;
+        return numberOf(m_x.numberOf(m_other.data()));
+    }
+
+private:
+    std::uint64_t numberOf(std::uint64_t number) const
+    {
+        return number == m_x.table.slotCount() ? Done : number;
+    }
+
+    Explored& m_x;
+    std::vector<std::int32_t> m_marking, m_other;
+    std::uint64_t m_loaded = ~std::uint64_t(0);
+};
+
+} // namespace
+
+Reversal findReversible(Explored& x, MemoryBudget& budget, const Proceed& proceed)
+{
+    Reversal result;
+    // Said before anything is held: a window shows the phase at once.
+    if (!proceed(0)) {
+        result.end = PassEnd::Cancelled;
+        return result;
+    }
+    x.table.numberSlots();
+    const std::uint64_t slots = x.table.slotCount(), n = x.table.size();
+    MemoryCharge held(budget);
+    // The bits, and the queue at its worst.
+    if (!held.hold(slots / 8 + 64 + n * 4)) {
+        result.end = PassEnd::MemoryLimit;
+        return result;
+    }
+    std::vector<bool> seen(slots, false);
+    std::vector<std::uint32_t> queue;
+    queue.reserve(std::size_t(n));
+    Neighbours around(x);
+    std::uint32_t root = Done;
+    for (std::uint64_t s = 0; s < slots && root == Done; ++s)
+        if (x.table.holds(x.table.slotAt(s)) && x.layout.level(x.table.slotAt(s)) == 0)
+            root = std::uint32_t(s);
+    if (root == Done)
+        return result;
+    seen[root] = true;
+    queue.push_back(root);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        if (head != 0 && (head & 0xFFFF) == 0 && !proceed(head)) {
+            result.end = PassEnd::Cancelled;
+            return result;
+        }
+        around.load(queue[head]);
+        for (std::size_t t = 0; t < x.net.transitions(); ++t) {
+            const std::uint64_t u = around.before(t);
+            if (u != Done && !seen[u]) {
+                seen[u] = true;
+                queue.push_back(std::uint32_t(u));
+            }
+        }
+    }
+    result.reversible = queue.size() == n;
+    return result;
 }
 
 namespace {
@@ -15,101 +102,66 @@ namespace {
 struct Frame
 {
     std::uint32_t node;
-    std::uint32_t next; // the next arc, or the next transition, to try
+    std::uint32_t next; // the next transition to try
 };
 
 } // namespace
 
-Components findComponents(const CompiledNet& net, MarkingStore& store, ArcStore& arcs,
-                          MemoryBudget& budget,
-                          const std::function<bool(std::uint64_t entered)>& proceed)
+Components findComponents(Explored& x, MemoryBudget& budget, const Proceed& proceed)
 {
     Components result;
-    const std::uint64_t n = store.size();
-    const std::size_t T = net.transitions(), P = net.places();
-    // With the arcs kept, each is read back instead of fired and looked up
-    // again; the table is no longer needed then.
-    const bool kept = arcs.complete(n);
+    x.table.numberSlots();
+    const std::uint64_t slots = x.table.slotCount(), n = x.table.size();
+    const std::size_t T = x.net.transitions();
     MemoryCharge held(budget);
-    std::vector<std::uint64_t> offsets;
-    if (kept) {
-        store.dropTable();
-        if (!held.hold((n + 1) * 8)) {
-            result.end = Components::End::MemoryLimit;
-            return result;
-        }
-        offsets = arcs.takeOffsets();
-    }
-    if (!held.hold(held.bytes() + componentsBytes(n))) {
-        result.end = Components::End::MemoryLimit;
+    // index and low per slot, two bits, a frame and a member per marking.
+    if (!held.hold(slots * 8 + slots / 4 + n * (8 + 4) + 64)) {
+        result.end = PassEnd::MemoryLimit;
         return result;
     }
-
-    constexpr std::uint32_t Done = MarkingStore::None;
-    std::vector<std::uint32_t> index(n, 0), low(n, 0);
-    std::vector<bool> onStack(n, false), leaves(n, false);
+    std::vector<std::uint32_t> index(slots, 0), low(slots, 0);
+    std::vector<bool> onStack(slots, false), leaves(slots, false);
     std::vector<Frame> frames;
     std::vector<std::uint32_t> members;
-    frames.reserve(n); // as componentsBytes counts them: never moved, never doubled
-    members.reserve(n);
-    std::vector<std::int32_t> marking(P), next(P);
-    std::vector<std::uint8_t> record(store.stride() + 8), scratch(store.stride() + 8);
-    std::vector<char> labels(T);
-    std::vector<char> live(T, 1);
+    frames.reserve(std::size_t(n)); // as counted: never moved, never doubled
+    members.reserve(std::size_t(n));
+    std::vector<char> labels(T), live(T, 1);
     std::uint32_t counter = 0;
-    std::uint64_t cached = Done;
-    std::uint64_t components = 0, terminal = 0, homeSize = 0, homeFirst = 0;
+    std::uint64_t components = 0, terminal = 0, homeSize = 0;
+    std::vector<std::int32_t> home;
+    std::uint64_t homeLevel = 0;
+    Neighbours around(x);
 
-    auto look = [&](std::uint64_t v) {
-        if (cached != v) {
-            copyRecord(record.data(), store.at(v), store.stride());
-            store.unpack(record.data(), marking.data());
-            cached = v;
-        }
-    };
-    // Every successor is stored already, so its fields fit.
-    auto successor = [&](std::size_t t) {
-        next = marking;
-        net.fire(t, next.data());
-        copyRecord(scratch.data(), record.data(), store.stride());
-        for (const CompiledNet::Change& c : net.changes(t))
-            store.putField(scratch.data(), std::size_t(c.place), next[std::size_t(c.place)]);
-        return store.find(scratch.data());
-    };
     auto enter = [&](std::uint32_t v) {
         index[v] = low[v] = ++counter;
         onStack[v] = true;
         members.push_back(v);
         frames.push_back({v, 0});
     };
-
-    bool cancelled = false;
-    enter(0);
+    std::uint32_t root = Done;
+    for (std::uint64_t s = 0; s < slots && root == Done; ++s)
+        if (x.table.holds(x.table.slotAt(s)) && x.layout.level(x.table.slotAt(s)) == 0)
+            root = std::uint32_t(s);
+    if (root == Done)
+        return result;
+    enter(root);
     while (!frames.empty()) {
         const std::uint32_t v = frames.back().node;
-        std::uint32_t w = Done;
-        if (kept) {
-            const std::uint64_t arc = offsets[v] + frames.back().next;
-            if (arc < offsets[v + 1]) {
-                ++frames.back().next;
-                w = arcs.target(arc);
-            }
-        } else {
-            look(v);
-            std::size_t t = frames.back().next;
-            while (t < T && !net.isOpen(t, marking.data()))
-                ++t;
-            if (t < T) {
-                frames.back().next = std::uint32_t(t + 1);
-                w = successor(t);
-            }
+        std::uint64_t w = Done;
+        const std::vector<std::int32_t>& marking = around.load(v);
+        std::size_t t = frames.back().next;
+        while (t < T && !x.net.isOpen(t, marking.data()))
+            ++t;
+        if (t < T) {
+            frames.back().next = std::uint32_t(t + 1);
+            w = around.after(t);
         }
         if (w != Done) {
             if (index[w] == 0) {
-                enter(w);
+                enter(std::uint32_t(w));
                 if ((counter & 0xFFFF) == 0 && !proceed(counter)) {
-                    cancelled = true;
-                    break;
+                    result.end = PassEnd::Cancelled;
+                    return result;
                 }
             } else if (onStack[w]) {
                 low[v] = std::min(low[v], index[w]);
@@ -128,21 +180,23 @@ Components findComponents(const CompiledNet& net, MarkingStore& store, ArcStore&
                 closed = closed && !leaves[members[k]];
             if (closed) {
                 std::fill(labels.begin(), labels.end(), 0);
-                std::uint32_t smallest = Done;
                 for (std::size_t k = first; k < members.size(); ++k) {
                     const std::uint32_t m = members[k];
-                    smallest = std::min(smallest, m);
-                    look(m);
+                    const std::vector<std::int32_t>& counts = around.load(m);
                     for (std::size_t u = 0; u < T; ++u)
-                        if (net.isOpen(u, marking.data()))
+                        if (x.net.isOpen(u, counts.data()))
                             labels[u] = 1;
+                    const std::uint64_t level = x.layout.level(x.table.slotAt(m));
+                    if (terminal == 0 && (home.empty() || level < homeLevel ||
+                                          (level == homeLevel && counts < home))) {
+                        home = counts;
+                        homeLevel = level;
+                    }
                 }
                 for (std::size_t u = 0; u < T; ++u)
                     live[u] = char(live[u] && labels[u]);
-                if (terminal++ == 0) {
+                if (terminal++ == 0)
                     homeSize = members.size() - first;
-                    homeFirst = smallest;
-                }
             }
             for (std::size_t k = first; k < members.size(); ++k) {
                 onStack[members[k]] = false;
@@ -158,16 +212,12 @@ Components findComponents(const CompiledNet& net, MarkingStore& store, ArcStore&
             low[u] = std::min(low[u], low[v]);
         }
     }
-    if (cancelled) {
-        result.end = Components::End::Cancelled;
-        return result;
-    }
     result.count = components;
     result.terminal = terminal;
     result.live = std::move(live);
     if (terminal == 1) {
         result.homeMarkings = homeSize;
-        result.homeFirst = homeFirst;
+        result.homeExample = std::move(home);
     }
     return result;
 }

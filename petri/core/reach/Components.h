@@ -1,14 +1,17 @@
 #pragma once
-// The strongly connected components of a complete reachability graph
-// (Tarjan's algorithm with an explicit stack), and what they decide: a
-// transition is live when it is open somewhere in every terminal component,
-// the net is reversible when there is one component, and the home markings
-// are the members of the terminal component when there is only one.
+// The passes over a complete reachability graph, without its arcs: each
+// marking's neighbours are fired again and looked up in the seen set, and
+// what a pass keeps per marking is indexed by the set's slot numbers.
+// - Reversibility: a backward search from the start, firing transitions in
+//   reverse; the net is reversible when it reaches every marking. One bit
+//   per slot and a queue.
+// - Components (Tarjan's algorithm with an explicit stack), only when the
+//   graph is not one component: a transition is live when it is open
+//   somewhere in every terminal component, and the home markings are the
+//   members of the terminal component when there is only one.
 
-#include "petri/core/CompiledNet.h"
 #include "petri/core/MemoryBudget.h"
-#include "petri/core/reach/ArcStore.h"
-#include "petri/core/reach/MarkingStore.h"
+#include "petri/core/reach/Search.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,29 +19,35 @@
 
 namespace petri::reach {
 
+enum class PassEnd
+{
+    Done,
+    MemoryLimit,
+    Cancelled,
+};
+
+// proceed(done) is asked about every 64k markings; false cancels.
+using Proceed = std::function<bool(std::uint64_t done)>;
+
+struct Reversal
+{
+    PassEnd end = PassEnd::Done;
+    bool reversible = false;
+};
+
+Reversal findReversible(Explored& explored, MemoryBudget& budget, const Proceed& proceed);
+
 struct Components
 {
-    enum class End
-    {
-        Done,
-        MemoryLimit,
-        Cancelled,
-    };
-    End end = End::Done;
+    PassEnd end = PassEnd::Done;
     std::uint64_t count = 0, terminal = 0;
     std::vector<char> live; // per transition
     std::uint64_t homeMarkings = 0;
-    std::uint64_t homeFirst = 0; // the lowest id among them
+    // When there is one terminal component: of its markings the nearest to
+    // the start, the least of those (as number lists).
+    std::vector<std::int32_t> homeExample;
 };
 
-// What the pass holds for n markings, besides the store and the arcs.
-std::uint64_t componentsBytes(std::uint64_t markings);
-
-// Successors are read from arcs when it holds every marking's (the store's
-// table is then freed), else fired again and looked up. proceed(entered) is
-// asked about every 64k markings; false cancels.
-Components findComponents(const CompiledNet& net, MarkingStore& store, ArcStore& arcs,
-                          MemoryBudget& budget,
-                          const std::function<bool(std::uint64_t entered)>& proceed);
+Components findComponents(Explored& explored, MemoryBudget& budget, const Proceed& proceed);
 
 } // namespace petri::reach

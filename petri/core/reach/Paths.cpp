@@ -4,39 +4,28 @@
 
 namespace petri::reach {
 
-std::vector<std::int32_t> shortestFirings(const CompiledNet& net, const MarkingStore& store,
-                                          const std::vector<std::uint64_t>& levels,
-                                          std::uint64_t id)
+std::vector<std::int32_t> shortestFirings(const Explored& explored,
+                                          const std::vector<std::int32_t>& marking)
 {
-    auto levelOf = [&levels](std::uint64_t of) {
-        return std::uint64_t(std::upper_bound(levels.begin(), levels.end(), of) - levels.begin()) -
-               1;
-    };
-    const std::size_t P = net.places();
-    std::vector<std::int32_t> marking(P), before(P), firings;
-    std::vector<std::uint8_t> record(store.stride() + 8);
-    store.unpack(store.at(id), marking.data());
-    firings.reserve(levelOf(id));
-    while (id != 0) {
-        const std::uint64_t level = levelOf(id);
+    const CompiledNet& net = explored.net;
+    const Layout& layout = explored.layout;
+    std::vector<std::int32_t> now = marking, before(marking.size()), firings;
+    const std::uint8_t* slot = explored.find(now.data());
+    if (!slot)
+        return firings;
+    std::uint64_t level = layout.level(slot);
+    firings.reserve(level);
+    while (level > 0) {
         bool stepped = false;
         for (std::size_t t = 0; t < net.transitions() && !stepped; ++t) {
-            before = marking;
-            if (!net.fireBackwards(t, before.data()))
+            before = now;
+            if (!net.fireBackwards(t, before.data()) || !net.isOpen(t, before.data()))
                 continue;
-            const auto changes = net.changes(t);
-            if (!std::all_of(changes.begin(), changes.end(), [&](const CompiledNet::Change& c) {
-                    return store.fits(std::size_t(c.place), before[std::size_t(c.place)]);
-                }))
-                continue;
-            if (!net.isOpen(t, before.data()))
-                continue;
-            store.pack(before.data(), record.data());
-            const std::uint32_t parent = store.find(record.data());
-            if (parent != MarkingStore::None && levelOf(parent) + 1 == level) {
+            const std::uint8_t* parent = explored.find(before.data());
+            if (parent && layout.level(parent) + 1 == level) {
                 firings.push_back(std::int32_t(t) + 1);
-                id = parent;
-                marking = before;
+                now.swap(before);
+                --level;
                 stepped = true;
             }
         }

@@ -1,10 +1,11 @@
 #pragma once
 // Shortest firing sequences, rebuilt after a breadth-first search from the
-// store alone: a marking's predecessor one level up is found by firing each
-// transition backwards and looking the result up.
+// stored markings alone: a marking's predecessor one level up is found by
+// firing each transition backwards and looking the result up. The first
+// transition (in number order) that leads one level up is taken, so the
+// sequence does not depend on how the search was run.
 
-#include "petri/core/CompiledNet.h"
-#include "petri/core/reach/MarkingStore.h"
+#include "petri/core/reach/Search.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,9 +13,8 @@
 namespace petri::reach {
 
 // The transitions (from 1, as the panel numbers them) that lead from the
-// start to marking id; levels as the search left them.
-std::vector<std::int32_t> shortestFirings(const CompiledNet& net, const MarkingStore& store,
-                                          const std::vector<std::uint64_t>& levels,
-                                          std::uint64_t id);
+// start to a stored marking.
+std::vector<std::int32_t> shortestFirings(const Explored& explored,
+                                          const std::vector<std::int32_t>& marking);
 
 } // namespace petri::reach

@@ -1,0 +1,104 @@
+#include "petri/core/reach/Layout.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace petri::reach {
+
+namespace {
+
+std::uint8_t bitsFor(std::uint64_t value)
+{
+    std::uint8_t width = 0;
+    while (width < 32 && value >> width)
+        ++width;
+    return width;
+}
+
+} // namespace
+
+Layout::Layout(const CompiledNet& net, const std::vector<std::int32_t>& start)
+    : m_fields(net.places())
+{
+    for (std::size_t p = 0; p < m_fields.size(); ++p) {
+        Field& f = m_fields[p];
+        const bool constant = net.isConstant(p);
+        f.base = constant ? start[p] : std::min<std::int32_t>(start[p], 0);
+        // A place that changes gets a bit even when it starts empty: most
+        // do hold a token somewhere, and each widening repacks every marking.
+        f.width = constant ? 0
+                           : std::max<std::uint8_t>(
+                                 1, bitsFor(std::uint64_t(std::int64_t(start[p]) - f.base)));
+    }
+    placeFields();
+}
+
+void Layout::placeFields()
+{
+    std::uint64_t bit = 0;
+    for (Field& f : m_fields) {
+        f.byte = std::uint32_t(bit / 8);
+        f.shift = std::uint8_t(bit % 8);
+        f.mask = f.width == 0 ? 0 : (~std::uint64_t(0) >> (64 - f.width));
+        bit += f.width;
+    }
+    m_bits = bit;
+    m_keyBytes = std::size_t((bit + 7) / 8);
+}
+
+void Layout::widen(std::size_t p, std::int64_t tokens)
+{
+    Field& f = m_fields[p];
+    f.width = std::max(f.width, bitsFor(std::uint64_t(tokens - f.base)));
+    placeFields();
+}
+
+void Layout::pack(const std::int32_t* marking, std::uint8_t* record) const
+{
+    std::memset(record, 0, m_keyBytes + 8);
+    for (std::size_t p = 0; p < m_fields.size(); ++p)
+        if (m_fields[p].width != 0)
+            setValue(record, p, std::uint64_t(std::int64_t(marking[p]) - m_fields[p].base));
+}
+
+void Layout::unpack(const std::uint8_t* record, std::int32_t* marking) const
+{
+    for (std::size_t p = 0; p < m_fields.size(); ++p)
+        marking[p] = std::int32_t(std::int64_t(value(record, p)) + m_fields[p].base);
+}
+
+PackedNet::PackedNet(const CompiledNet& net, const Layout& layout) : m_keyBytes(layout.keyBytes())
+{
+    const std::size_t T = net.transitions();
+    m_firstTest.reserve(T + 1);
+    m_firstStep.reserve(T + 1);
+    constexpr std::int64_t Most = std::numeric_limits<std::int32_t>::max();
+    for (std::size_t t = 0; t < T; ++t) {
+        m_firstTest.push_back(std::uint32_t(m_tests.size()));
+        m_firstStep.push_back(std::uint32_t(m_steps.size()));
+        auto test = [&](std::int32_t place, std::int64_t low, std::int64_t high) {
+            const Layout::Field& f = layout.field(std::size_t(place));
+            // In the field's terms: value = tokens - base, never below 0.
+            low = std::max<std::int64_t>(low - f.base, 0);
+            high -= f.base;
+            if (high <= low) {
+                low = 1;
+                high = 0; // never open
+            }
+            m_tests.push_back({f.byte, f.shift, f.mask, std::uint64_t(low), std::uint64_t(high)});
+        };
+        for (const CompiledNet::Input& in : net.inputs(t))
+            test(in.place, in.weight, Most + 1);
+        for (const CompiledNet::Inhibitor& h : net.inhibitors(t))
+            test(h.place, h.low, h.high);
+        for (const CompiledNet::Change& c : net.changes(t)) {
+            const Layout::Field& f = layout.field(std::size_t(c.place));
+            m_steps.push_back({f.byte, f.shift, f.mask, c.delta,
+                               std::min<std::uint64_t>(f.mask, std::uint64_t(Most - f.base))});
+        }
+    }
+    m_firstTest.push_back(std::uint32_t(m_tests.size()));
+    m_firstStep.push_back(std::uint32_t(m_steps.size()));
+}
+
+} // namespace petri::reach

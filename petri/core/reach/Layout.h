@@ -1,0 +1,150 @@
+#pragma once
+// The packed marking: each place a field of as many bits as the counts seen
+// in it need (places no firing changes take none), the fields one after
+// another in a run of key bytes. A stored marking also carries its
+// breadth-first level in levelBytes after the key: the hash and the compare
+// see only the key. PackedNet opens and fires transitions on the packed
+// record itself, without unpacking it.
+
+#include "petri/core/CompiledNet.h"
+#include "petri/core/reach/Record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace petri::reach {
+
+class Layout
+{
+public:
+    struct Field
+    {
+        std::uint32_t byte = 0; // the word that holds it starts here
+        std::uint8_t shift = 0, width = 0;
+        std::uint64_t mask = 0;
+        std::int32_t base = 0; // the count a field of 0 stands for
+    };
+
+    // Counts never fall below min(start, 0): a firing only takes from a place
+    // holding at least what it takes.
+    Layout(const CompiledNet& net, const std::vector<std::int32_t>& start);
+
+    std::size_t places() const { return m_fields.size(); }
+    std::size_t keyBytes() const { return m_keyBytes; }
+    std::size_t levelBytes() const { return m_levelBytes; }
+    std::size_t slotBytes() const { return m_keyBytes + m_levelBytes; }
+    std::uint64_t keyBits() const { return m_bits; }
+    const Field& field(std::size_t p) const { return m_fields[p]; }
+
+    std::uint64_t value(const std::uint8_t* record, std::size_t p) const
+    {
+        const Field& f = m_fields[p];
+        return (load64(record + f.byte) >> f.shift) & f.mask;
+    }
+    void setValue(std::uint8_t* record, std::size_t p, std::uint64_t v) const
+    {
+        const Field& f = m_fields[p];
+        const std::uint64_t w = load64(record + f.byte);
+        store64(record + f.byte, (w & ~(f.mask << f.shift)) | (v << f.shift));
+    }
+    bool fits(std::size_t p, std::int64_t tokens) const
+    {
+        const Field& f = m_fields[p];
+        return tokens >= f.base && std::uint64_t(tokens - f.base) <= f.mask;
+    }
+    // The key bytes of record (and the word after them) are written.
+    void pack(const std::int32_t* marking, std::uint8_t* record) const;
+    void unpack(const std::uint8_t* record, std::int32_t* marking) const;
+
+    // Place p's field grows to hold tokens; records packed before must be
+    // packed again.
+    void widen(std::size_t p, std::int64_t tokens);
+
+    // The level after the key; all ones marks a slot that holds nothing.
+    std::uint64_t emptyLevel() const
+    {
+        return m_levelBytes == 8 ? ~0ull : (1ull << (8 * m_levelBytes)) - 1;
+    }
+    std::uint64_t level(const std::uint8_t* slot) const
+    {
+        std::uint64_t v = 0;
+        std::memcpy(&v, slot + m_keyBytes, m_levelBytes);
+        return v;
+    }
+    void setLevel(std::uint8_t* slot, std::uint64_t level) const
+    {
+        std::memcpy(slot + m_keyBytes, &level, m_levelBytes);
+    }
+    // Levels from now on up to `deepest` must fit.
+    bool levelFits(std::uint64_t deepest) const { return deepest < emptyLevel(); }
+    void widenLevels() { m_levelBytes *= 2; }
+
+private:
+    void placeFields();
+
+    std::vector<Field> m_fields;
+    std::size_t m_keyBytes = 0, m_levelBytes = 2;
+    std::uint64_t m_bits = 0;
+};
+
+// The firing rule on packed records, made for one layout.
+class PackedNet
+{
+public:
+    PackedNet(const CompiledNet& net, const Layout& layout);
+
+    bool isOpen(std::size_t t, const std::uint8_t* record) const
+    {
+        for (std::uint32_t i = m_firstTest[t], end = m_firstTest[t + 1]; i < end; ++i) {
+            const Test& c = m_tests[i];
+            const std::uint64_t v = (load64(record + c.byte) >> c.shift) & c.mask;
+            if (v < c.low || v >= c.high)
+                return false;
+        }
+        return true;
+    }
+
+    enum class Fired
+    {
+        Fits,
+        Unfit, // some count leaves 32 bits or its field: fire it unpacked
+    };
+    // Writes t's successor of `from` (open or not) into `to`, keyBytes long.
+    Fired fire(std::size_t t, const std::uint8_t* from, std::uint8_t* to) const
+    {
+        copyRecord(to, from, m_keyBytes);
+        for (std::uint32_t i = m_firstStep[t], end = m_firstStep[t + 1]; i < end; ++i) {
+            const Step& s = m_steps[i];
+            const std::uint64_t w = load64(to + s.byte);
+            const std::uint64_t v = ((w >> s.shift) & s.mask) + std::uint64_t(s.delta);
+            if (v > s.top) // also a fall below the field, which wraps
+                return Fired::Unfit;
+            store64(to + s.byte, (w & ~(s.mask << s.shift)) | (v << s.shift));
+        }
+        return Fired::Fits;
+    }
+
+private:
+    struct Test
+    {
+        std::uint32_t byte;
+        std::uint32_t shift;
+        std::uint64_t mask, low, high; // open while low <= value < high
+    };
+    struct Step
+    {
+        std::uint32_t byte;
+        std::uint32_t shift;
+        std::uint64_t mask;
+        std::int64_t delta;
+        std::uint64_t top; // the most the field may hold: its width, and 2^31 - 1 tokens
+    };
+
+    std::size_t m_keyBytes;
+    std::vector<std::uint32_t> m_firstTest, m_firstStep;
+    std::vector<Test> m_tests;
+    std::vector<Step> m_steps;
+};
+
+} // namespace petri::reach

@@ -1,0 +1,830 @@
+#include "petri/core/reach/Search.h"
+
+#include "petri/core/reach/Crew.h"
+#include "petri/core/reach/Stubborn.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <new>
+#include <set>
+
+namespace petri::reach {
+
+const std::uint8_t* Explored::find(const std::int32_t* marking) const
+{
+    for (std::size_t p = 0; p < layout.places(); ++p)
+        if (!layout.fits(p, marking[p]))
+            return nullptr;
+    std::vector<std::uint8_t> key(layout.keyBytes() + 8);
+    layout.pack(marking, key.data());
+    return table.find(key.data(), hashRecord(key.data(), layout.keyBytes()));
+}
+
+std::uint64_t Explored::numberOf(const std::int32_t* marking) const
+{
+    for (std::size_t p = 0; p < layout.places(); ++p)
+        if (!layout.fits(p, marking[p]))
+            return table.slotCount();
+    std::vector<std::uint8_t> key(layout.keyBytes() + 8);
+    layout.pack(marking, key.data());
+    return table.numberOf(key.data(), hashRecord(key.data(), layout.keyBytes()));
+}
+
+namespace {
+
+constexpr std::uint64_t None = ~std::uint64_t(0);
+constexpr std::uint64_t Chunk = 64; // markings a thread takes at a time, at most
+constexpr std::uint64_t ReportEvery = 0x10000;
+
+struct Worker
+{
+    // What one thread saw of the level being explored.
+    std::uint64_t arcs = 0, deadlocks = 0;
+    std::vector<std::uint64_t> deadlockAt; // the first ones, in order
+    std::vector<char> opened;
+    std::vector<std::int32_t> lowest, highest; // over the successors handed on
+    std::uint64_t overflowAt = None;           // the least finder that overflowed
+    std::vector<std::uint64_t> wideFinders;    // successors the layout cannot hold yet
+    std::vector<std::int32_t> wideMarkings;
+    std::vector<std::size_t> touched; // next-level shards it gave a first entry
+    // The next level's entries of the shards it drained: keys, and (finder,
+    // index) sorted by finder.
+    std::vector<std::uint8_t> keys;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;
+    std::uint64_t witnessAt = None;
+    std::int64_t largest = 0; // the most tokens of one marking it merged
+    bool failed = false, refused = false;
+
+    // Scratch.
+    std::vector<std::uint8_t> successors;
+    std::vector<std::uint64_t> hashes, finders;
+    std::vector<std::uint32_t> fire, fitted;
+    std::vector<char> open;
+    std::vector<std::int32_t> marking, counts;
+    std::unique_ptr<Stubborn> stubborn;
+
+    void clearLevel()
+    {
+        arcs = deadlocks = 0;
+        deadlockAt.clear();
+        std::fill(opened.begin(), opened.end(), 0);
+        overflowAt = None;
+        wideFinders.clear();
+        wideMarkings.clear();
+        touched.clear();
+        witnessAt = None;
+    }
+};
+
+class Engine
+{
+public:
+    Engine(Explored& explored, const std::vector<std::int32_t>& start,
+           const SearchSettings& settings, const SearchGoal& goal, MemoryBudget& budget)
+        : m_x(explored), m_net(explored.net), m_layout(explored.layout), m_table(explored.table),
+          m_start(start), m_settings(settings), m_goal(goal), m_budget(budget),
+          m_tableHeld(explored.tableHeld), m_buffersHeld(budget),
+          m_crew(threadsFor(settings.threads)),
+          m_packed(std::make_unique<PackedNet>(m_net, m_layout))
+    {}
+
+    SearchResult run();
+
+private:
+    void loop();
+    std::size_t P() const { return m_net.places(); }
+    std::size_t T() const { return m_net.transitions(); }
+    std::size_t keyBytes() const { return m_layout.keyBytes(); }
+    bool stopAtOnce(StopReason why)
+    {
+        m_result.stop = why;
+        return false;
+    }
+
+    bool begin();
+    bool exploreLevel();
+    void expand(Worker& w, std::uint64_t pos);
+    bool fireUnfit(Worker& w, std::uint64_t pos, std::size_t t, const std::uint8_t* record);
+    void note(Worker& w, std::size_t t, const std::int32_t* counts);
+    bool handOn(Worker& w, const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder);
+    bool charge(std::uint64_t bytes);
+    bool endLevel();
+    bool redoLevel();
+    bool relayout(const std::vector<std::int32_t>& needs, bool levels);
+    bool storeNext();
+    bool takeFrontier();
+    void commitLevel();
+    bool report(std::uint64_t explored);
+    void runJob(unsigned participants, const std::function<void(unsigned, Worker&)>& job);
+
+    Explored& m_x;
+    const CompiledNet& m_net;
+    Layout& m_layout;
+    StateTable& m_table;
+    const std::vector<std::int32_t>& m_start;
+    const SearchSettings& m_settings;
+    const SearchGoal& m_goal;
+    MemoryBudget& m_budget;
+    MemoryCharge& m_tableHeld;
+    MemoryCharge m_buffersHeld;
+    std::mutex m_budgetMutex;
+    std::uint64_t m_takenInLevel = 0;
+    Crew m_crew;
+    std::unique_ptr<PackedNet> m_packed;
+    std::vector<Worker> m_workers;
+    SearchResult m_result;
+
+    std::vector<std::uint8_t> m_frontier, m_nextFrontier; // keyBytes apart, 8 spare
+    // The frontier's token sums: a successor's is its finder's plus what the
+    // transition adds, so no marking is unpacked for the largest sum.
+    std::vector<std::int64_t> m_sums, m_nextSums;
+    std::vector<std::int64_t> m_added; // per transition
+    std::uint64_t m_count = 0;         // markings in the frontier
+    std::uint64_t m_level = 0;         // the frontier's
+    std::uint64_t m_nextCount = 0;
+    unsigned m_participants = 1;
+    std::atomic<std::uint64_t> m_grab{0}, m_done{0};
+    std::atomic<bool> m_abort{false};
+    std::uint64_t m_nextReport = 0;
+    bool m_reduce = false;
+    bool m_broken = false; // a repacking failed half way
+};
+
+void Engine::runJob(unsigned participants, const std::function<void(unsigned, Worker&)>& job)
+{
+    m_result.threads = std::max(m_result.threads, participants);
+    m_crew.run(participants, [&](unsigned i) {
+        Worker& w = m_workers[i];
+        try {
+            job(i, w);
+        } catch (const std::bad_alloc&) {
+            w.failed = w.refused = true;
+            m_abort = true;
+        }
+    });
+}
+
+bool Engine::charge(std::uint64_t bytes)
+{
+    std::lock_guard lock(m_budgetMutex);
+    if (!m_budget.allows(bytes))
+        return false;
+    m_budget.take(bytes);
+    m_takenInLevel += bytes;
+    return true;
+}
+
+bool Engine::report(std::uint64_t explored)
+{
+    if (m_settings.cancel && m_settings.cancel->load())
+        return false;
+    if (m_settings.progress) {
+        std::uint64_t held;
+        {
+            std::lock_guard lock(m_budgetMutex);
+            held = m_budget.held();
+        }
+        m_settings.progress(
+            {explored, m_result.markings + m_nextCount, held, AnalysisPhase::Reachability});
+    }
+    return true;
+}
+
+bool Engine::begin()
+{
+    m_result.lowest = m_result.highest = m_start;
+    m_result.enabledSomewhere.assign(T(), 0);
+    m_added.assign(T(), 0);
+    for (std::size_t t = 0; t < T(); ++t)
+        for (const CompiledNet::Change& c : m_net.changes(t))
+            m_added[t] += c.delta;
+    std::int64_t startSum = 0;
+    for (const std::int32_t tokens : m_start)
+        startSum += tokens;
+    m_sums.assign(1, startSum);
+    m_result.largestSum = startSum;
+    m_reduce = m_goal.reduce && (m_goal.deadlock || m_goal.target);
+    m_result.reduced = m_reduce;
+    m_workers.resize(m_crew.size());
+    const std::uint64_t scratch = T() * (keyBytes() + 8 + 8 + 8 + 4 + 4 + 1) + (P() + P()) * 4;
+    if (!m_buffersHeld.hold(m_workers.size() * scratch + 2 * (keyBytes() + 8)))
+        return stopAtOnce(StopReason::MemoryLimit);
+    for (Worker& w : m_workers) {
+        w.opened.assign(T(), 0);
+        w.open.assign(T(), 0);
+        w.marking.resize(P());
+        w.counts.resize(P());
+        w.lowest = w.highest = m_start;
+        if (m_reduce)
+            w.stubborn = std::make_unique<Stubborn>(m_net, m_goal.deadlock && !m_goal.target
+                                                               ? std::vector<char>{}
+                                                               : m_goal.visiblePlaces);
+    }
+    if (m_settings.stateLimit == 0)
+        return stopAtOnce(StopReason::StateLimit);
+    if (!report(0))
+        return stopAtOnce(StopReason::Cancelled);
+
+    m_frontier.assign(keyBytes() + 8, 0);
+    m_layout.pack(m_start.data(), m_frontier.data());
+    const std::uint64_t h = hashRecord(m_frontier.data(), keyBytes());
+    const std::uint64_t bytes = m_table.seenGrowth(StateTable::shardOf(h), 1);
+    if (!m_tableHeld.allows(bytes))
+        return stopAtOnce(StopReason::MemoryLimit);
+    m_table.makeRoom(StateTable::shardOf(h), 1);
+    m_table.store(m_frontier.data(), h, 0);
+    m_tableHeld.hold(m_table.bytes());
+    m_count = 1;
+    m_result.markings = 1;
+    m_result.levels = 1;
+    if (m_goal.target && m_goal.target(m_start.data())) {
+        m_result.goalMet = true;
+        m_result.witness = m_start;
+        return false;
+    }
+    return takeFrontier();
+}
+
+// The markings just stored, in order, to the goal's taken.
+bool Engine::takeFrontier()
+{
+    if (!m_goal.taken)
+        return true;
+    const std::uint64_t first = m_result.markings - m_count;
+    std::vector<std::int32_t> marking(P());
+    for (std::uint64_t pos = 0; pos < m_count; ++pos) {
+        m_layout.unpack(m_frontier.data() + pos * keyBytes(), marking.data());
+        if (!m_goal.taken(first + pos, marking.data()))
+            return stopAtOnce(StopReason::Found);
+    }
+    return true;
+}
+
+// The counts of the places t changes, for the bounds.
+void Engine::note(Worker& w, std::size_t t, const std::int32_t* counts)
+{
+    const auto changes = m_net.changes(t);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const auto p = std::size_t(changes[i].place);
+        w.lowest[p] = std::min(w.lowest[p], counts[i]);
+        w.highest[p] = std::max(w.highest[p], counts[i]);
+    }
+}
+
+bool Engine::handOn(Worker& w, const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder)
+{
+    const std::size_t shard = StateTable::shardOf(hash);
+    const bool locking = m_participants > 1;
+    if (locking)
+        m_table.lock(shard);
+    bool fine = true;
+    for (;;) {
+        const bool first = m_table.nextCount(shard) == 0;
+        if (m_table.offer(key, hash, finder)) {
+            if (first)
+                w.touched.push_back(shard);
+            break;
+        }
+        if (!charge(m_table.nextGrowth(shard))) {
+            fine = false;
+            break;
+        }
+        try {
+            m_table.growNext(shard);
+        } catch (const std::bad_alloc&) {
+            w.refused = true;
+            fine = false;
+            break;
+        }
+    }
+    if (locking)
+        m_table.unlock(shard);
+    if (!fine) {
+        w.failed = true;
+        m_abort = true;
+    }
+    return fine;
+}
+
+// A successor that leaves its fields or 32 bits: fired on the counts. False
+// when it overflows.
+bool Engine::fireUnfit(Worker& w, std::uint64_t pos, std::size_t t, const std::uint8_t* record)
+{
+    m_layout.unpack(record, w.marking.data());
+    std::size_t place = 0;
+    if (!m_net.fireChanges(t, w.marking.data(), w.counts.data(), &place)) {
+        const std::uint64_t finder = pos * T() + t;
+        if (finder < w.overflowAt)
+            w.overflowAt = finder;
+        return false;
+    }
+    note(w, t, w.counts.data());
+    const auto changes = m_net.changes(t);
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        w.marking[std::size_t(changes[i].place)] = w.counts[i];
+    w.wideFinders.push_back(pos * T() + t);
+    w.wideMarkings.insert(w.wideMarkings.end(), w.marking.begin(), w.marking.end());
+    return true;
+}
+
+void Engine::expand(Worker& w, std::uint64_t pos)
+{
+    const std::size_t kb = keyBytes(), stride = kb + 8;
+    const std::uint8_t* record = m_frontier.data() + pos * kb;
+    std::size_t opens = 0;
+    for (std::size_t t = 0; t < T(); ++t) {
+        const bool open = m_packed->isOpen(t, record);
+        w.open[t] = char(open);
+        if (open) {
+            w.opened[t] = 1;
+            ++opens;
+        }
+    }
+    if (opens == 0) {
+        ++w.deadlocks;
+        const std::size_t keep =
+            std::max<std::size_t>(m_settings.deadlockExamples, m_goal.deadlock ? 1 : 0);
+        if (w.deadlockAt.size() < keep)
+            w.deadlockAt.push_back(pos);
+        return;
+    }
+    w.fire.clear();
+    if (m_reduce) {
+        m_layout.unpack(record, w.marking.data());
+        w.stubborn->choose(w.marking.data(), w.open, w.fire);
+    } else {
+        for (std::size_t t = 0; t < T(); ++t)
+            if (w.open[t])
+                w.fire.push_back(std::uint32_t(t));
+    }
+    w.arcs += w.fire.size();
+    // All successors first, their slots fetched together, so that the
+    // table's cache misses overlap instead of following one another.
+    w.fitted.clear();
+    for (const std::uint32_t t : w.fire) {
+        std::uint8_t* to = w.successors.data() + w.fitted.size() * stride;
+        if (m_packed->fire(t, record, to) == PackedNet::Fired::Fits) {
+            const std::uint64_t h = hashRecord(to, kb);
+            w.hashes[w.fitted.size()] = h;
+            m_table.prefetch(h);
+            w.fitted.push_back(t);
+        } else if (!fireUnfit(w, pos, t, record)) {
+            return; // the level is gone through again to stop where it must
+        }
+    }
+    for (std::size_t i = 0; i < w.fitted.size(); ++i) {
+        const std::uint8_t* key = w.successors.data() + i * stride;
+        if (m_table.find(key, w.hashes[i]))
+            continue;
+        const std::size_t t = w.fitted[i];
+        const auto changes = m_net.changes(t);
+        for (std::size_t c = 0; c < changes.size(); ++c) {
+            const auto p = std::size_t(changes[c].place);
+            const auto tokens =
+                std::int32_t(std::int64_t(m_layout.value(key, p)) + m_layout.field(p).base);
+            w.lowest[p] = std::min(w.lowest[p], tokens);
+            w.highest[p] = std::max(w.highest[p], tokens);
+        }
+        if (!handOn(w, key, w.hashes[i], pos * T() + t))
+            return;
+    }
+}
+
+bool Engine::exploreLevel()
+{
+    m_participants = m_count >= m_settings.parallelFrom ? m_crew.ready() : 1;
+    const std::size_t stride = keyBytes() + 8;
+    for (Worker& w : m_workers) {
+        w.clearLevel();
+        if (w.successors.size() < T() * stride + 8) {
+            w.successors.assign(T() * stride + 8, 0);
+            w.hashes.assign(T(), 0);
+        }
+    }
+    m_grab = 0;
+    m_done = 0;
+    // Smaller runs for a small level, so that every thread gets some.
+    const std::uint64_t chunk = std::clamp<std::uint64_t>(m_count / (4 * m_participants), 1, Chunk);
+    const std::uint64_t base = m_result.explored;
+    runJob(m_participants, [&](unsigned i, Worker& w) {
+        std::uint64_t reported = 0;
+        for (;;) {
+            if (m_abort.load(std::memory_order_relaxed))
+                return;
+            const std::uint64_t from = m_grab.fetch_add(chunk);
+            if (from >= m_count)
+                return;
+            const std::uint64_t to = std::min(from + chunk, m_count);
+            for (std::uint64_t pos = from; pos < to && !w.failed; ++pos)
+                expand(w, pos);
+            const std::uint64_t done = m_done.fetch_add(to - from) + (to - from);
+            if (m_settings.cancel && m_settings.cancel->load()) {
+                m_abort = true;
+                return;
+            }
+            if (i == 0 && done - reported >= ReportEvery) {
+                reported = done;
+                if (!report(base + done))
+                    m_abort = true;
+            }
+        }
+    });
+    return !m_abort;
+}
+
+void Engine::commitLevel()
+{
+    std::vector<std::uint64_t> deadlocks;
+    for (Worker& w : m_workers) {
+        m_result.arcs += w.arcs;
+        m_result.deadlocks += w.deadlocks;
+        deadlocks.insert(deadlocks.end(), w.deadlockAt.begin(), w.deadlockAt.end());
+        for (std::size_t t = 0; t < T(); ++t)
+            m_result.enabledSomewhere[t] |= w.opened[t];
+    }
+    std::sort(deadlocks.begin(), deadlocks.end());
+    for (const std::uint64_t pos : deadlocks) {
+        if (m_result.deadlockExamples.size() >= m_settings.deadlockExamples)
+            break;
+        std::vector<std::int32_t> m(P());
+        m_layout.unpack(m_frontier.data() + pos * keyBytes(), m.data());
+        m_result.deadlockExamples.push_back(std::move(m));
+    }
+    if (m_goal.deadlock && !deadlocks.empty()) {
+        m_result.goalMet = true;
+        m_result.witness.resize(P());
+        m_layout.unpack(m_frontier.data() + deadlocks.front() * keyBytes(),
+                        m_result.witness.data());
+    }
+    m_result.explored += m_count;
+}
+
+// One thread, in order, as one marking at a time would go: where the limit
+// on markings or an overflow stops it. True when it stops the search.
+bool Engine::redoLevel()
+{
+    const std::uint64_t room = m_settings.stateLimit - m_result.markings;
+    Worker& w = m_workers[0];
+    std::set<std::vector<std::int32_t>> found;
+    std::vector<std::vector<std::int32_t>> kept;
+    std::vector<std::int32_t> marking(P()), next(P());
+    std::vector<std::uint8_t> key(keyBytes() + 8);
+    std::vector<char> opened(T(), 0);
+    std::vector<std::uint64_t> deadlocks;
+    std::uint64_t arcs = 0, deadlockCount = 0;
+    StopReason stop = StopReason::Complete;
+    std::uint64_t pos = 0;
+    for (; pos < m_count && stop == StopReason::Complete; ++pos) {
+        const std::uint8_t* record = m_frontier.data() + pos * keyBytes();
+        m_layout.unpack(record, marking.data());
+        std::size_t opens = 0;
+        for (std::size_t t = 0; t < T(); ++t) {
+            w.open[t] = char(m_net.isOpen(t, marking.data()));
+            opens += std::size_t(w.open[t]);
+            opened[t] |= w.open[t];
+        }
+        if (opens == 0) {
+            ++deadlockCount;
+            deadlocks.push_back(pos);
+            continue;
+        }
+        w.fire.clear();
+        if (m_reduce)
+            w.stubborn->choose(marking.data(), w.open, w.fire);
+        else
+            for (std::size_t t = 0; t < T(); ++t)
+                if (w.open[t])
+                    w.fire.push_back(std::uint32_t(t));
+        std::vector<std::vector<std::int32_t>> successors;
+        for (const std::uint32_t t : w.fire) {
+            next = marking;
+            std::size_t place = 0;
+            if (!m_net.fire(t, next.data(), &place)) {
+                stop = StopReason::TokenOverflow;
+                m_result.overflowTransition = t;
+                m_result.overflowPlace = place;
+                m_result.overflowMarking = marking;
+                break;
+            }
+            successors.push_back(next);
+        }
+        if (stop != StopReason::Complete)
+            break;
+        for (const auto& s : successors) {
+            if (m_x.find(s.data()) || found.count(s))
+                continue;
+            if (found.size() >= room) {
+                stop = StopReason::StateLimit;
+                break;
+            }
+            found.insert(s);
+            kept.push_back(s);
+        }
+        if (stop != StopReason::Complete)
+            break;
+        arcs += w.fire.size();
+    }
+    if (stop == StopReason::Complete)
+        return false;
+    // Marking pos was not finished; what it opened is still open in a stored one.
+    m_result.arcs += arcs;
+    m_result.deadlocks += deadlockCount;
+    for (std::size_t t = 0; t < T(); ++t)
+        m_result.enabledSomewhere[t] |= opened[t];
+    for (const std::uint64_t d : deadlocks) {
+        if (m_result.deadlockExamples.size() >= m_settings.deadlockExamples)
+            break;
+        std::vector<std::int32_t> m(P());
+        m_layout.unpack(m_frontier.data() + d * keyBytes(), m.data());
+        m_result.deadlockExamples.push_back(std::move(m));
+    }
+    for (const auto& m : kept) {
+        std::int64_t sum = 0;
+        for (std::size_t p = 0; p < P(); ++p) {
+            m_result.lowest[p] = std::min(m_result.lowest[p], m[p]);
+            m_result.highest[p] = std::max(m_result.highest[p], m[p]);
+            sum += m[p];
+        }
+        m_result.largestSum = std::max(m_result.largestSum, sum);
+    }
+    m_result.explored += pos;
+    m_result.markings += kept.size();
+    if (!kept.empty())
+        m_result.levels = m_level + 2;
+    m_result.stop = stop;
+    return true;
+}
+
+// Fields grown for `needs` (the most each place must hold; start counts
+// where nothing grows), or levels one byte pair wider: everything is packed
+// again. False when memory forbids it.
+bool Engine::relayout(const std::vector<std::int32_t>& needs, bool levels)
+{
+    const Layout old = m_layout;
+    for (std::size_t p = 0; p < P(); ++p)
+        if (!m_layout.fits(p, needs[p]))
+            m_layout.widen(p, needs[p]);
+    if (levels)
+        m_layout.widenLevels();
+    const std::uint64_t bytes = m_table.repackBytes(old);
+    if (!charge(bytes)) {
+        m_layout = old;
+        return false;
+    }
+    m_broken = true;
+    m_table.repack(old); // may throw: the search stops for memory
+    m_broken = false;
+    m_packed = std::make_unique<PackedNet>(m_net, m_layout);
+    return true;
+}
+
+// The next level: sorted by finder, stored at level+1, and made the frontier.
+bool Engine::storeNext()
+{
+    const std::size_t kb = keyBytes();
+    std::uint64_t growth = 0;
+    m_nextCount = 0;
+    std::vector<std::size_t> shards;
+    for (Worker& w : m_workers)
+        shards.insert(shards.end(), w.touched.begin(), w.touched.end());
+    std::sort(shards.begin(), shards.end());
+    for (const std::size_t s : shards) {
+        growth += m_table.seenGrowth(s, m_table.nextCount(s));
+        m_nextCount += m_table.nextCount(s);
+    }
+    const std::uint64_t buffers = m_nextCount * (kb + 16 + kb + 8) + 8;
+    if (!charge(growth + buffers))
+        return false;
+    const unsigned participants = m_nextCount >= m_settings.parallelFrom ? m_crew.ready() : 1;
+    const std::uint64_t level = m_level + 1;
+    runJob(participants, [&](unsigned i, Worker& w) {
+        w.keys.clear();
+        w.order.clear();
+        for (const std::size_t s : shards) {
+            if (s % participants != i)
+                continue;
+            m_table.makeRoom(s, m_table.nextCount(s));
+            m_table.drainNext(s, [&](std::uint64_t finder, const std::uint8_t* key) {
+                w.order.emplace_back(finder, std::uint32_t(w.order.size()));
+                w.keys.insert(w.keys.end(), key, key + kb);
+                m_table.store(key, hashRecord(key, kb), level);
+            });
+        }
+        w.keys.resize(w.keys.size() + 8);
+        std::sort(w.order.begin(), w.order.end());
+    });
+    if (m_abort)
+        return false;
+
+    // Merged in finder order: each thread takes a range of finders.
+    m_nextFrontier.resize(m_nextCount * kb + 8);
+    m_nextSums.resize(m_nextCount);
+    const std::uint64_t finders = m_count * T();
+    std::vector<std::vector<std::size_t>> cut(participants + 1,
+                                              std::vector<std::size_t>(participants));
+    std::vector<std::uint64_t> offset(participants + 1, 0);
+    for (unsigned r = 0; r <= participants; ++r) {
+        __extension__ typedef unsigned __int128 Wide;
+        const auto bound = std::uint64_t(Wide(finders) * r / participants);
+        for (unsigned q = 0; q < participants; ++q) {
+            const auto& o = m_workers[q].order;
+            cut[r][q] = std::size_t(
+                std::lower_bound(o.begin(), o.end(), std::make_pair(bound, std::uint32_t(0))) -
+                o.begin());
+            offset[r] += cut[r][q];
+        }
+    }
+    runJob(participants, [&](unsigned r, Worker& w) {
+        std::vector<std::size_t> at(cut[r].begin(), cut[r].end());
+        std::uint64_t out = offset[r];
+        w.largest = std::numeric_limits<std::int64_t>::min();
+        for (;;) {
+            unsigned best = participants;
+            std::uint64_t least = None;
+            for (unsigned q = 0; q < participants; ++q)
+                if (at[q] < cut[r + 1][q] && m_workers[q].order[at[q]].first < least) {
+                    least = m_workers[q].order[at[q]].first;
+                    best = q;
+                }
+            if (best == participants)
+                break;
+            const Worker& from = m_workers[best];
+            const std::uint64_t finder = from.order[at[best]].first;
+            const std::int64_t sum = m_sums[finder / T()] + m_added[finder % T()];
+            m_nextSums[out] = sum;
+            w.largest = std::max(w.largest, sum);
+            const std::uint8_t* key =
+                from.keys.data() + std::size_t(from.order[at[best]].second) * kb;
+            std::memcpy(m_nextFrontier.data() + out * kb, key, kb);
+            if (m_goal.target && w.witnessAt == None) {
+                // Unpacked from the finder's keys: a field's word may run into
+                // the next record of the frontier, which another thread writes.
+                m_layout.unpack(key, w.marking.data());
+                if (m_goal.target(w.marking.data()))
+                    w.witnessAt = out;
+            }
+            ++at[best];
+            ++out;
+        }
+    });
+    for (Worker& w : m_workers) {
+        std::vector<std::uint8_t>().swap(w.keys);
+        std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(w.order);
+    }
+    m_frontier.swap(m_nextFrontier);
+    std::vector<std::uint8_t>().swap(m_nextFrontier);
+    m_sums.swap(m_nextSums);
+    std::vector<std::int64_t>().swap(m_nextSums);
+    for (unsigned i = 0; i < participants; ++i)
+        m_result.largestSum = std::max(m_result.largestSum, m_workers[i].largest);
+    m_count = m_nextCount;
+    m_nextCount = 0;
+    m_level = level;
+    m_result.markings += m_count;
+    m_result.levels = level + 1;
+    for (Worker& w : m_workers)
+        for (std::size_t p = 0; p < P(); ++p) {
+            m_result.lowest[p] = std::min(m_result.lowest[p], w.lowest[p]);
+            m_result.highest[p] = std::max(m_result.highest[p], w.highest[p]);
+        }
+    std::uint64_t witness = None;
+    for (const Worker& w : m_workers)
+        witness = std::min(witness, w.witnessAt);
+    if (witness != None) {
+        m_result.goalMet = true;
+        m_result.witness.resize(P());
+        m_layout.unpack(m_frontier.data() + witness * kb, m_result.witness.data());
+    }
+    return !m_abort;
+}
+
+bool Engine::endLevel()
+{
+    bool overflow = false;
+    std::uint64_t upper = 0;
+    for (const Worker& w : m_workers) {
+        overflow = overflow || w.overflowAt != None;
+        upper += w.wideFinders.size();
+        for (const std::size_t s : w.touched)
+            upper += m_table.nextCount(s);
+    }
+    if ((overflow || m_result.markings + upper > m_settings.stateLimit) && redoLevel())
+        return false;
+
+    // Before any repacking: the deadlocks are read from the frontier.
+    commitLevel();
+    if (m_result.goalMet)
+        return false;
+
+    // Successors the fields could not hold: the layout grows for them, then
+    // they join the next level as the others did.
+    bool wide = false;
+    for (const Worker& w : m_workers)
+        wide = wide || !w.wideFinders.empty();
+    const bool deeper = !m_layout.levelFits(m_level + 1);
+    if (wide || deeper) {
+        // Widen for the extremes seen: both the highest and the lowest count.
+        std::vector<std::int32_t> high = m_start, low = m_start;
+        for (const Worker& w : m_workers)
+            for (std::size_t k = 0; k < w.wideFinders.size(); ++k)
+                for (std::size_t p = 0; p < P(); ++p) {
+                    high[p] = std::max(high[p], w.wideMarkings[k * P() + p]);
+                    low[p] = std::min(low[p], w.wideMarkings[k * P() + p]);
+                }
+        if (!relayout(high, deeper) || !relayout(low, false))
+            return stopAtOnce(StopReason::MemoryLimit);
+        m_participants = 1;
+        std::vector<std::uint8_t> key(keyBytes() + 8);
+        for (Worker& w : m_workers) {
+            for (std::size_t k = 0; k < w.wideFinders.size(); ++k) {
+                m_layout.pack(w.wideMarkings.data() + k * P(), key.data());
+                const std::uint64_t h = hashRecord(key.data(), keyBytes());
+                if (!m_table.find(key.data(), h) && !handOn(w, key.data(), h, w.wideFinders[k]))
+                    return stopAtOnce(StopReason::MemoryLimit);
+            }
+        }
+        // The shards were all packed again: any of them may hold entries now.
+        for (Worker& w : m_workers)
+            w.touched.clear();
+        for (std::size_t s = 0; s < StateTable::Shards; ++s)
+            if (m_table.nextCount(s) != 0)
+                m_workers[0].touched.push_back(s);
+    }
+    if (!storeNext())
+        return stopAtOnce(StopReason::MemoryLimit);
+    {
+        std::lock_guard lock(m_budgetMutex);
+        m_budget.give(m_takenInLevel);
+        m_takenInLevel = 0;
+    }
+    m_tableHeld.hold(m_table.bytes());
+    m_buffersHeld.hold(m_buffersHeld.bytes()); // unchanged: the frontier is counted below
+    if (m_result.goalMet || !takeFrontier())
+        return false;
+    if (m_result.explored >= m_nextReport) {
+        m_nextReport = m_result.explored + ReportEvery;
+        if (!report(m_result.explored))
+            return stopAtOnce(StopReason::Cancelled);
+    }
+    return true;
+}
+
+SearchResult Engine::run()
+{
+    try {
+        if (begin())
+            loop();
+    } catch (const std::bad_alloc&) {
+        m_result.stop = StopReason::MemoryLimit;
+        m_result.refused = true;
+    }
+    {
+        std::lock_guard lock(m_budgetMutex);
+        m_budget.give(m_takenInLevel);
+        m_takenInLevel = 0;
+    }
+    m_tableHeld.hold(m_table.bytes());
+    m_result.usable = !m_broken;
+    return std::move(m_result);
+}
+
+void Engine::loop()
+{
+    MemoryCharge frontierHeld(m_budget);
+    while (m_count > 0) {
+        // The frontier is held while the next level is built beside it.
+        if (!frontierHeld.hold(m_count * (keyBytes() + 8) + 8)) {
+            m_result.stop = StopReason::MemoryLimit;
+            break;
+        }
+        if (!exploreLevel()) {
+            bool refused = false, cancelled = true;
+            for (const Worker& w : m_workers) {
+                refused = refused || w.refused;
+                cancelled = cancelled && !w.failed;
+            }
+            m_result.refused = refused;
+            m_result.stop = cancelled ? StopReason::Cancelled : StopReason::MemoryLimit;
+            break;
+        }
+        if (!endLevel()) {
+            for (const Worker& w : m_workers)
+                m_result.refused = m_result.refused || w.refused;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+SearchResult searchBreadthFirst(Explored& explored, const std::vector<std::int32_t>& start,
+                                const SearchSettings& settings, const SearchGoal& goal,
+                                MemoryBudget& budget)
+{
+    Engine engine(explored, start, settings, goal, budget);
+    return engine.run();
+}
+
+} // namespace petri::reach

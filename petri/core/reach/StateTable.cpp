@@ -1,0 +1,305 @@
+#include "petri/core/reach/StateTable.h"
+
+#include <algorithm>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace petri::reach {
+
+std::size_t Block::rounded(std::size_t bytes)
+{
+    const std::size_t align = bytes >= Huge ? Huge : 64;
+    return (bytes + align - 1) / align * align;
+}
+
+Block::Block(std::size_t bytes) : m_align(bytes >= Huge ? Huge : 64), m_bytes(rounded(bytes))
+{
+    m_data = static_cast<std::uint8_t*>(::operator new(m_bytes, std::align_val_t(m_align)));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (m_align == Huge)
+        madvise(m_data, m_bytes, MADV_HUGEPAGE);
+#endif
+}
+
+Block::~Block()
+{
+    if (m_data)
+        ::operator delete(m_data, std::align_val_t(m_align));
+}
+
+void Block::swap(Block& other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_align, other.m_align);
+    std::swap(m_bytes, other.m_bytes);
+}
+
+// At most three quarters full; small shards start at 16 slots.
+std::uint64_t StateTable::tableSize(std::uint64_t count)
+{
+    std::uint64_t size = 16;
+    while (count * 4 > size * 3)
+        size *= 2;
+    return size;
+}
+
+std::uint64_t StateTable::size() const
+{
+    std::uint64_t n = 0;
+    for (const Seen& s : m_seen)
+        n += s.count;
+    return n;
+}
+
+std::uint64_t StateTable::bytes() const
+{
+    std::uint64_t n = 0;
+    for (const Seen& s : m_seen)
+        n += s.block.bytes();
+    for (const Next& s : m_next)
+        n += s.block.bytes();
+    return n;
+}
+
+Block StateTable::newSeen(std::uint64_t size) const
+{
+    Block b(std::size_t(size * m_slotBytes + 8));
+    // Every level byte all ones: empty. The keys are never read then.
+    std::memset(b.get(), 0xFF, std::size_t(size * m_slotBytes + 8));
+    return b;
+}
+
+std::uint64_t StateTable::seenGrowth(std::size_t shard, std::uint64_t more) const
+{
+    const Seen& s = m_seen[shard];
+    if (more == 0)
+        return 0;
+    const std::uint64_t size = tableSize(s.count + more);
+    if (size <= s.size)
+        return 0;
+    return Block::rounded(std::size_t(size * m_slotBytes + 8));
+}
+
+void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
+{
+    Seen& s = m_seen[shard];
+    const std::uint64_t size = tableSize(s.count + more);
+    if (more == 0 || size <= s.size)
+        return;
+    Block fresh = newSeen(size);
+    const std::uint64_t mask = size - 1, empty = m_layout->emptyLevel();
+    const std::size_t keyBytes = m_layout->keyBytes();
+    for (std::uint64_t i = 0; i < s.size; ++i) {
+        const std::uint8_t* from = s.slots + i * m_slotBytes;
+        if (m_layout->level(from) == empty)
+            continue;
+        std::uint64_t j = hashRecord(from, keyBytes) & mask;
+        while (m_layout->level(fresh.get() + j * m_slotBytes) != empty)
+            j = (j + 1) & mask;
+        std::memcpy(fresh.get() + j * m_slotBytes, from, m_slotBytes);
+    }
+    s.block = std::move(fresh);
+    s.slots = s.block.get();
+    s.size = size;
+}
+
+void StateTable::store(const std::uint8_t* key, std::uint64_t hash, std::uint64_t level)
+{
+    Seen& s = m_seen[shardOf(hash)];
+    const std::uint64_t mask = s.size - 1, empty = m_layout->emptyLevel();
+    std::uint64_t i = hash & mask;
+    while (m_layout->level(s.slots + i * m_slotBytes) != empty)
+        i = (i + 1) & mask;
+    std::uint8_t* slot = s.slots + i * m_slotBytes;
+    std::memcpy(slot, key, m_layout->keyBytes());
+    m_layout->setLevel(slot, level);
+    ++s.count;
+}
+
+void StateTable::numberSlots()
+{
+    m_firstNumber[0] = 0;
+    for (std::size_t k = 0; k < Shards; ++k)
+        m_firstNumber[k + 1] = m_firstNumber[k] + m_seen[k].size;
+    m_slotCount = m_firstNumber[Shards];
+}
+
+const std::uint8_t* StateTable::slotAt(std::uint64_t number) const
+{
+    const auto k =
+        std::size_t(std::upper_bound(m_firstNumber.begin(), m_firstNumber.end(), number) -
+                    m_firstNumber.begin()) -
+        1;
+    return m_seen[k].slots + (number - m_firstNumber[k]) * m_slotBytes;
+}
+
+std::uint64_t StateTable::repackBytes(const Layout& old)
+{
+    std::fill(m_seenAfter.begin(), m_seenAfter.end(), 0);
+    std::fill(m_nextAfter.begin(), m_nextAfter.end(), 0);
+    std::vector<std::int32_t> marking(old.places());
+    std::vector<std::uint8_t> key(m_layout->keyBytes() + 8);
+    auto count = [&](const std::uint8_t* record, std::vector<std::uint64_t>& to) {
+        old.unpack(record, marking.data());
+        m_layout->pack(marking.data(), key.data());
+        ++to[shardOf(hashRecord(key.data(), m_layout->keyBytes()))];
+    };
+    const std::size_t oldSlot = old.slotBytes(), oldStride = 8 + old.keyBytes();
+    for (const Seen& s : m_seen)
+        for (std::uint64_t i = 0; i < s.size; ++i)
+            if (old.level(s.slots + i * oldSlot) != old.emptyLevel())
+                count(s.slots + i * oldSlot, m_seenAfter);
+    for (const Next& n : m_next)
+        for (std::uint64_t i = 0; i < n.size; ++i)
+            if (load64(n.entries + i * oldStride) != NoKey)
+                count(n.entries + i * oldStride + 8, m_nextAfter);
+    std::uint64_t bytes = 0;
+    for (std::size_t k = 0; k < Shards; ++k) {
+        if (m_seen[k].slots || m_seenAfter[k])
+            bytes +=
+                Block::rounded(std::size_t(tableSize(m_seenAfter[k]) * m_layout->slotBytes() + 8));
+        if (m_next[k].entries || m_nextAfter[k])
+            bytes += Block::rounded(std::size_t(tableSize(m_nextAfter[k] + 1) * nextStride() + 8));
+    }
+    return bytes;
+}
+
+void StateTable::repack(const Layout& old)
+{
+    const std::size_t keyBytes = m_layout->keyBytes(), stride = nextStride();
+    m_slotBytes = m_layout->slotBytes();
+    std::vector<Seen> seen(Shards);
+    std::vector<Next> next(Shards);
+    for (std::size_t k = 0; k < Shards; ++k) {
+        if (m_seen[k].slots || m_seenAfter[k]) {
+            seen[k].size = tableSize(m_seenAfter[k]);
+            seen[k].block = newSeen(seen[k].size);
+            seen[k].slots = seen[k].block.get();
+        }
+        if (m_next[k].entries || m_nextAfter[k]) {
+            next[k].size = tableSize(m_nextAfter[k] + 1);
+            next[k].block = Block(std::size_t(next[k].size * stride + 8));
+            next[k].entries = next[k].block.get();
+            fillNext(next[k], next[k].size);
+            std::memset(next[k].entries + next[k].size * stride, 0, 8);
+        }
+    }
+    std::vector<std::int32_t> marking(old.places());
+    std::vector<std::uint8_t> key(keyBytes + 8);
+    const std::uint64_t empty = m_layout->emptyLevel();
+    const std::size_t oldSlot = old.slotBytes(), oldStride = 8 + old.keyBytes();
+    for (std::size_t k = 0; k < Shards; ++k) {
+        const Seen& s = m_seen[k];
+        for (std::uint64_t i = 0; i < s.size; ++i) {
+            const std::uint8_t* from = s.slots + i * oldSlot;
+            if (old.level(from) == old.emptyLevel())
+                continue;
+            old.unpack(from, marking.data());
+            m_layout->pack(marking.data(), key.data());
+            const std::uint64_t h = hashRecord(key.data(), keyBytes);
+            Seen& to = seen[shardOf(h)];
+            std::uint64_t j = h & (to.size - 1);
+            while (m_layout->level(to.slots + j * m_slotBytes) != empty)
+                j = (j + 1) & (to.size - 1);
+            std::memcpy(to.slots + j * m_slotBytes, key.data(), keyBytes);
+            m_layout->setLevel(to.slots + j * m_slotBytes, old.level(from));
+            ++to.count;
+        }
+        const Next& n = m_next[k];
+        for (std::uint64_t i = 0; i < n.size; ++i) {
+            const std::uint8_t* e = n.entries + i * oldStride;
+            if (load64(e) == NoKey)
+                continue;
+            old.unpack(e + 8, marking.data());
+            m_layout->pack(marking.data(), key.data());
+            const std::uint64_t h = hashRecord(key.data(), keyBytes);
+            Next& to = next[shardOf(h)];
+            std::uint64_t j = h & (to.size - 1);
+            while (load64(to.entries + j * stride) != NoKey)
+                j = (j + 1) & (to.size - 1);
+            std::memcpy(to.entries + j * stride, e, 8);
+            std::memcpy(to.entries + j * stride + 8, key.data(), keyBytes);
+            ++to.count;
+        }
+    }
+    for (std::size_t k = 0; k < Shards; ++k) {
+        m_seen[k].block = std::move(seen[k].block);
+        m_seen[k].slots = seen[k].slots;
+        m_seen[k].size = seen[k].size;
+        m_seen[k].count = seen[k].count;
+        m_next[k].block = std::move(next[k].block);
+        m_next[k].entries = next[k].entries;
+        m_next[k].size = next[k].size;
+        m_next[k].count = next[k].count;
+    }
+}
+
+bool StateTable::offer(const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder)
+{
+    Next& n = m_next[shardOf(hash)];
+    if ((n.count + 1) * 4 > n.size * 3)
+        return false;
+    const std::size_t stride = nextStride(), keyBytes = m_layout->keyBytes();
+    const std::uint64_t mask = n.size - 1;
+    for (std::uint64_t i = hash & mask;; i = (i + 1) & mask) {
+        std::uint8_t* e = n.entries + i * stride;
+        const std::uint64_t held = load64(e);
+        if (held == NoKey) {
+            store64(e, finder);
+            std::memcpy(e + 8, key, keyBytes);
+            ++n.count;
+            return true;
+        }
+        if (sameRecord(e + 8, key, keyBytes)) {
+            if (finder < held)
+                store64(e, finder);
+            return true;
+        }
+    }
+}
+
+std::uint64_t StateTable::nextGrowth(std::size_t shard) const
+{
+    const Next& n = m_next[shard];
+    if ((n.count + 1) * 4 <= n.size * 3)
+        return 0;
+    return Block::rounded(std::size_t(tableSize(n.count + 1) * nextStride() + 8));
+}
+
+void StateTable::fillNext(Next& n, std::uint64_t size) const
+{
+    const std::size_t stride = nextStride();
+    for (std::uint64_t i = 0; i < size; ++i)
+        store64(n.entries + i * stride, NoKey);
+}
+
+void StateTable::growNext(std::size_t shard)
+{
+    Next& n = m_next[shard];
+    const std::uint64_t size = tableSize(n.count + 1);
+    const std::size_t stride = nextStride(), keyBytes = m_layout->keyBytes();
+    Block fresh(std::size_t(size * stride + 8));
+    Next grown;
+    grown.entries = fresh.get();
+    grown.size = size;
+    fillNext(grown, size);
+    std::memset(fresh.get() + size * stride, 0, 8);
+    const std::uint64_t mask = size - 1;
+    for (std::uint64_t i = 0; i < n.size; ++i) {
+        const std::uint8_t* e = n.entries + i * stride;
+        if (load64(e) == NoKey)
+            continue;
+        std::uint64_t j = hashRecord(e + 8, keyBytes) & mask;
+        while (load64(grown.entries + j * stride) != NoKey)
+            j = (j + 1) & mask;
+        std::memcpy(grown.entries + j * stride, e, stride);
+    }
+    n.block = std::move(fresh);
+    n.entries = n.block.get();
+    n.size = size;
+}
+
+} // namespace petri::reach

@@ -1,0 +1,167 @@
+#pragma once
+// The seen set of a breadth-first search and its next level. Both are split
+// into shards by the top bits of a record's hash, each an open-addressing
+// table of its own:
+// - the seen set keeps every stored marking in its slot (key and level), so
+//   a look-up is one random access; a shard grows only between levels, by
+//   the one thread that owns it then, and is read by all meanwhile;
+// - the next level keeps the markings found in the level being explored
+//   that the seen set lacks, each with the least (position of its parent in
+//   the level, transition) that found it: sorted by it, they come in the
+//   order one thread exploring in order would have found them. Threads reach
+//   a shard of it under the shard's lock.
+
+#include "petri/core/reach/Layout.h"
+#include "petri/core/reach/Record.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace petri::reach {
+
+class StateTable
+{
+public:
+    static constexpr unsigned ShardBits = 10;
+    static constexpr std::size_t Shards = std::size_t(1) << ShardBits;
+    static constexpr std::uint64_t NoKey = ~std::uint64_t(0);
+
+    explicit StateTable(const Layout& layout) : m_layout(&layout), m_slotBytes(layout.slotBytes())
+    {}
+    StateTable(const StateTable&) = delete;
+    StateTable& operator=(const StateTable&) = delete;
+
+    static std::size_t shardOf(std::uint64_t hash) { return std::size_t(hash >> (64 - ShardBits)); }
+
+    // ---- the seen set ----
+    std::uint64_t size() const;
+    std::uint64_t bytes() const; // both parts, as allocated
+    void prefetch(std::uint64_t hash) const
+    {
+        const Seen& s = m_seen[shardOf(hash)];
+        if (s.slots)
+            __builtin_prefetch(s.slots + (hash & (s.size - 1)) * m_slotBytes);
+    }
+    // The stored slot (key, then level) of a key, or nullptr.
+    const std::uint8_t* find(const std::uint8_t* key, std::uint64_t hash) const
+    {
+        const Seen& s = m_seen[shardOf(hash)];
+        if (!s.slots)
+            return nullptr;
+        const std::uint64_t mask = s.size - 1, empty = m_layout->emptyLevel();
+        const std::size_t keyBytes = m_layout->keyBytes();
+        for (std::uint64_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint8_t* slot = s.slots + i * m_slotBytes;
+            if (m_layout->level(slot) == empty)
+                return nullptr;
+            if (sameRecord(slot, key, keyBytes))
+                return slot;
+        }
+    }
+    // What shard s of the seen set must add to take `more` markings; 0 when
+    // it has room.
+    std::uint64_t seenGrowth(std::size_t shard, std::uint64_t more) const;
+    // Makes that room (it may throw bad_alloc: nothing is lost then).
+    void makeRoom(std::size_t shard, std::uint64_t more);
+    // Only for a key not stored yet, after makeRoom.
+    void store(const std::uint8_t* key, std::uint64_t hash, std::uint64_t level);
+
+    // Slots as numbers 0..slotCount(), for passes that keep a few bytes per
+    // marking; fixed until the set changes.
+    void numberSlots();
+    std::uint64_t slotCount() const { return m_slotCount; }
+    // The number of the slot find(key, hash) gives, or slotCount().
+    std::uint64_t numberOf(const std::uint8_t* key, std::uint64_t hash) const
+    {
+        const std::uint8_t* slot = find(key, hash);
+        if (!slot)
+            return m_slotCount;
+        const std::size_t shard = shardOf(hash);
+        return m_firstNumber[shard] + std::uint64_t(slot - m_seen[shard].slots) / m_slotBytes;
+    }
+    const std::uint8_t* slotAt(std::uint64_t number) const;
+    bool holds(const std::uint8_t* slot) const
+    {
+        return m_layout->level(slot) != m_layout->emptyLevel();
+    }
+
+    // The layout grew (a field, or the levels): every marking is packed
+    // again from `old`, and hashed again, so it may move to another shard.
+    // repackBytes says what the new tables take (the old ones are held
+    // until they are done); repack then moves them, seen set and next level.
+    // It may throw bad_alloc, leaving the table unusable.
+    std::uint64_t repackBytes(const Layout& old);
+    void repack(const Layout& old);
+
+    // ---- the next level ----
+    // Adds key with its finder or lowers its finder; false when the shard
+    // must grow first (then nothing changed). The caller holds the lock.
+    bool offer(const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder);
+    // What the shard must add before offer can take one more; 0 when it has room.
+    std::uint64_t nextGrowth(std::size_t shard) const;
+    void growNext(std::size_t shard); // may throw bad_alloc
+    void lock(std::size_t shard)
+    {
+        std::atomic_flag& f = m_next[shard].busy;
+        while (f.test_and_set(std::memory_order_acquire))
+            for (unsigned spins = 0; f.test(std::memory_order_relaxed); ++spins)
+                if (spins < 64)
+                    __builtin_ia32_pause();
+                else
+                    std::this_thread::yield(); // its holder may have lost its core
+    }
+    void unlock(std::size_t shard) { m_next[shard].busy.clear(std::memory_order_release); }
+    std::uint64_t nextCount(std::size_t shard) const { return m_next[shard].count; }
+    // Calls f(finder, key) for every entry of the shard, in no order, then empties it.
+    template <class F> void drainNext(std::size_t shard, F&& f)
+    {
+        Next& n = m_next[shard];
+        if (n.count == 0)
+            return;
+        const std::size_t stride = nextStride();
+        for (std::uint64_t i = 0; i < n.size; ++i) {
+            std::uint8_t* e = n.entries + i * stride;
+            const std::uint64_t finder = load64(e);
+            if (finder != NoKey) {
+                f(finder, e + 8);
+                store64(e, NoKey);
+            }
+        }
+        n.count = 0;
+    }
+
+private:
+    struct Seen
+    {
+        Block block;
+        std::uint8_t* slots = nullptr;
+        std::uint64_t size = 0, count = 0;
+    };
+    struct Next
+    {
+        Block block;
+        std::uint8_t* entries = nullptr;
+        std::uint64_t size = 0, count = 0;
+        std::atomic_flag busy;
+    };
+
+    std::size_t nextStride() const { return 8 + m_layout->keyBytes(); }
+    static std::uint64_t tableSize(std::uint64_t count);
+    Block newSeen(std::uint64_t size) const;
+    void fillNext(Next& n, std::uint64_t size) const;
+
+    const Layout* m_layout;
+    std::size_t m_slotBytes = 0;
+    std::vector<Seen> m_seen = std::vector<Seen>(Shards);
+    std::vector<Next> m_next = std::vector<Next>(Shards);
+    std::vector<std::uint64_t> m_firstNumber = std::vector<std::uint64_t>(Shards + 1);
+    // Counts in the new layout, while repacking.
+    std::vector<std::uint64_t> m_seenAfter = std::vector<std::uint64_t>(Shards),
+                               m_nextAfter = std::vector<std::uint64_t>(Shards);
+    std::uint64_t m_slotCount = 0;
+};
+
+} // namespace petri::reach
