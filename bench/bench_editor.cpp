@@ -73,10 +73,15 @@ private:
     petri::NetSchemeWindow* m_scheme = nullptr;
 };
 
+// Made on first use and gone before the application object: a window left
+// to the exit handlers would outlive it.
+std::unique_ptr<Window> g_window;
+
 Window& window()
 {
-    static Window w;
-    return w;
+    if (!g_window)
+        g_window = std::make_unique<Window>();
+    return *g_window;
 }
 
 void BM_FullLayout(benchmark::State& state)
@@ -133,5 +138,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_window.reset();
     return 0;
 }

@@ -189,7 +189,12 @@ private slots:
         QVERIFY(w);
         w->tabs()->setCurrentWidget(w->structureTab());
         petri::MatrixView* view = w->structureTab()->matrix(MatrixModel::Kind::Incidence);
+        // The copy shortcut belongs to the view: it fires only where the view
+        // has the focus of the active window.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
