@@ -125,7 +125,8 @@ private:
     bool charge(std::uint64_t bytes);
     bool endLevel();
     bool redoLevel();
-    bool relayout(const std::vector<std::int32_t>& needs, bool levels);
+    bool relayout(const std::vector<std::int32_t>& high, const std::vector<std::int32_t>& low,
+                  bool levels);
     bool storeNext();
     bool takeFrontier();
     void commitLevel();
@@ -570,17 +571,24 @@ bool Engine::redoLevel()
     return true;
 }
 
-// Fields grown for `needs` (the most each place must hold; start counts
-// where nothing grows), or levels one byte pair wider: everything is packed
-// again. False when memory forbids it.
-bool Engine::relayout(const std::vector<std::int32_t>& needs, bool levels)
+// Fields grown for the highest and the lowest counts (start counts where
+// nothing grows), or levels one byte pair wider: everything is packed again,
+// once for both. False when memory forbids it.
+bool Engine::relayout(const std::vector<std::int32_t>& high, const std::vector<std::int32_t>& low,
+                      bool levels)
 {
     const Layout old = m_layout;
-    for (std::size_t p = 0; p < P(); ++p)
-        if (!m_layout.fits(p, needs[p]))
-            m_layout.widen(p, needs[p]);
+    bool grown = levels;
+    for (const std::vector<std::int32_t>* needs : {&high, &low})
+        for (std::size_t p = 0; p < P(); ++p)
+            if (!m_layout.fits(p, (*needs)[p])) {
+                m_layout.widen(p, (*needs)[p]);
+                grown = true;
+            }
     if (levels)
         m_layout.widenLevels();
+    if (!grown)
+        return true;
     const std::uint64_t bytes = m_table.repackBytes(old);
     if (!charge(bytes)) {
         m_layout = old;
@@ -589,6 +597,7 @@ bool Engine::relayout(const std::vector<std::int32_t>& needs, bool levels)
     m_broken = true;
     m_table.repack(old); // may throw: the search stops for memory
     m_broken = false;
+    m_packed.reset(); // never two of them at once: the budget counts one
     m_packed = std::make_unique<PackedNet>(m_net, m_layout);
     return true;
 }
@@ -746,7 +755,7 @@ bool Engine::endLevel()
                     high[p] = std::max(high[p], w.wideMarkings[k * P() + p]);
                     low[p] = std::min(low[p], w.wideMarkings[k * P() + p]);
                 }
-        if (!relayout(high, deeper) || !relayout(low, false))
+        if (!relayout(high, low, deeper))
             return stopAtOnce(StopReason::MemoryLimit);
         m_participants = 1;
         std::vector<std::uint8_t> key(keyBytes() + 8);

@@ -56,7 +56,8 @@ std::uint64_t StateTable::size() const
 
 std::uint64_t StateTable::bytes() const
 {
-    std::uint64_t n = 0;
+    // The shards' own records and counts are held whatever the markings.
+    std::uint64_t n = Shards * (sizeof(Seen) + sizeof(Next) + 3 * sizeof(std::uint64_t));
     for (const Seen& s : m_seen)
         n += s.block.bytes();
     for (const Next& s : m_next)
@@ -156,7 +157,8 @@ std::uint64_t StateTable::repackBytes(const Layout& old)
         for (std::uint64_t i = 0; i < n.size; ++i)
             if (load64(n.entries + i * oldStride) != NoKey)
                 count(n.entries + i * oldStride + 8, m_nextAfter);
-    std::uint64_t bytes = 0;
+    // The new shards' records are made before the old ones go.
+    std::uint64_t bytes = Shards * (sizeof(Seen) + sizeof(Next));
     for (std::size_t k = 0; k < Shards; ++k) {
         if (m_seen[k].slots || m_seenAfter[k])
             bytes +=
