@@ -64,7 +64,7 @@ private:
     {
         const Layout& layout = m_x.layout;
         const std::size_t kb = layout.keyBytes();
-        std::memcpy(m_key.data(), m_slot, kb);
+        copyRecord(m_key.data(), m_slot, kb); // the key has its 8 spare bytes
         for (const CompiledNet::Change& c : list) {
             const auto p = std::size_t(c.place);
             if (!layout.fits(p, m_marking[p]))
