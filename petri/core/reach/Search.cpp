@@ -679,7 +679,7 @@ bool Engine::storeNext()
             w.largest = std::max(w.largest, sum);
             const std::uint8_t* key =
                 from.keys.data() + std::size_t(from.order[at[best]].second) * kb;
-            std::memcpy(m_nextFrontier.data() + out * kb, key, kb);
+            copyExact(m_nextFrontier.data() + out * kb, key, kb);
             if (m_goal.target && w.witnessAt == None) {
                 // Unpacked from the finder's keys: a field's word may run into
                 // the next record of the frontier, which another thread writes.

@@ -100,7 +100,7 @@ void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
         std::uint64_t j = hashRecord(from, keyBytes) & mask;
         while (m_layout->level(fresh.get() + j * m_slotBytes) != empty)
             j = (j + 1) & mask;
-        std::memcpy(fresh.get() + j * m_slotBytes, from, m_slotBytes);
+        copyExact(fresh.get() + j * m_slotBytes, from, m_slotBytes);
     }
     s.block = std::move(fresh);
     s.slots = s.block.get();
@@ -115,7 +115,7 @@ void StateTable::store(const std::uint8_t* key, std::uint64_t hash, std::uint64_
     while (m_layout->level(s.slots + i * m_slotBytes) != empty)
         i = (i + 1) & mask;
     std::uint8_t* slot = s.slots + i * m_slotBytes;
-    std::memcpy(slot, key, m_layout->keyBytes());
+    copyExact(slot, key, m_layout->keyBytes());
     m_layout->setLevel(slot, level);
     ++s.count;
 }
@@ -206,7 +206,7 @@ void StateTable::repack(const Layout& old)
             std::uint64_t j = h & (to.size - 1);
             while (m_layout->level(to.slots + j * m_slotBytes) != empty)
                 j = (j + 1) & (to.size - 1);
-            std::memcpy(to.slots + j * m_slotBytes, key.data(), keyBytes);
+            copyExact(to.slots + j * m_slotBytes, key.data(), keyBytes);
             m_layout->setLevel(to.slots + j * m_slotBytes, old.level(from));
             ++to.count;
         }
@@ -223,7 +223,7 @@ void StateTable::repack(const Layout& old)
             while (load64(to.entries + j * stride) != NoKey)
                 j = (j + 1) & (to.size - 1);
             std::memcpy(to.entries + j * stride, e, 8);
-            std::memcpy(to.entries + j * stride + 8, key.data(), keyBytes);
+            copyExact(to.entries + j * stride + 8, key.data(), keyBytes);
             ++to.count;
         }
     }
@@ -251,7 +251,7 @@ bool StateTable::offer(const std::uint8_t* key, std::uint64_t hash, std::uint64_
         const std::uint64_t held = load64(e);
         if (held == NoKey) {
             store64(e, finder);
-            std::memcpy(e + 8, key, keyBytes);
+            copyExact(e + 8, key, keyBytes);
             ++n.count;
             return true;
         }
@@ -297,7 +297,7 @@ void StateTable::growNext(std::size_t shard)
         std::uint64_t j = hashRecord(e + 8, keyBytes) & mask;
         while (load64(grown.entries + j * stride) != NoKey)
             j = (j + 1) & mask;
-        std::memcpy(grown.entries + j * stride, e, stride);
+        copyExact(grown.entries + j * stride, e, stride);
     }
     n.block = std::move(fresh);
     n.entries = n.block.get();
