@@ -70,9 +70,7 @@ HistoryTab::HistoryTab(NetPanel& panel, QWidget* window, QWidget* parent)
                            keys.toString(QKeySequence::NativeText) + QLatin1Char(')'));
         window->addAction(action);
     }
-    for (QAction* action : bar->actions())
-        if (QWidget* button = action->isSeparator() ? nullptr : bar->widgetForAction(action))
-            button->setFocusPolicy(Qt::TabFocus);
+    platform::letTabReach(bar);
 
     // Made after the tool bar, so that Tab reaches the commands first.
     m_kept = new QLabel(this);

@@ -1,6 +1,7 @@
 #include "petri/MarkingPlot.h"
 
-#include <QBuffer>
+#include "layout/view/DrawingScene.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -310,12 +311,7 @@ QByteArray MarkingPlot::pngBytes() const
     painter.setFont(font());
     PlotPainter(m_history).paint(painter, QRectF(QPointF(0, 0), QSizeF(image.size()) / 2));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return QByteArray();
-    return bytes;
+    return layout::pngBytes(image);
 }
 
 } // namespace petri

@@ -5,6 +5,7 @@
 #include "petri/NetPanel.h"
 #include "petri/NetSchemeWindow.h"
 #include "platform/Application.h"
+#include "platform/Command.h"
 #include "platform/Memo.h"
 
 #include <QAction>
@@ -230,11 +231,17 @@ void NetEditor::createActions()
     m_bar->addSeparator();
     m_undo = add("NetSchemeUndo", QStringLiteral("Отменить"),
                  QStringLiteral("Отменить последнюю правку"), {QKeySequence(Qt::CTRL | Qt::Key_Z)},
-                 Qt::WidgetWithChildrenShortcut, [this] { m_stack->undo(); });
+                 Qt::WidgetWithChildrenShortcut, [this] {
+                     if (!waitsForTheRun())
+                         m_stack->undo();
+                 });
     m_redo = add(
         "NetSchemeRedo", QStringLiteral("Повторить"), QStringLiteral("Повторить отменённую правку"),
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
-        Qt::WidgetWithChildrenShortcut, [this] { m_stack->redo(); });
+        Qt::WidgetWithChildrenShortcut, [this] {
+            if (!waitsForTheRun())
+                m_stack->redo();
+        });
     m_bar->addAction(m_undo);
     m_bar->addAction(m_redo);
     const auto followStack = [this] {
@@ -271,9 +278,7 @@ void NetEditor::createActions()
             else
                 say(QStringLiteral("Выберите одну позицию или одну дугу"));
         });
-    for (QAction* action : m_bar->actions())
-        if (QWidget* button = m_bar->widgetForAction(action))
-            button->setFocusPolicy(Qt::TabFocus);
+    platform::letTabReach(m_bar);
 
     m_budget = new QLabel;
     m_budget->setObjectName(QStringLiteral("NetSchemeBudget"));
@@ -395,12 +400,19 @@ void NetEditor::putText(const QString& text)
     cursor.endEditBlock();
 }
 
+bool NetEditor::waitsForTheRun()
+{
+    // An undo or redo rebuilds the net as an edit does, so it waits too.
+    if (!m_panel.isRunning())
+        return false;
+    say(QStringLiteral("Идёт непрерывный запуск: правка — после него (Esc останавливает)"));
+    return true;
+}
+
 std::optional<NetDescription> NetEditor::base()
 {
-    if (m_panel.isRunning()) {
-        say(QStringLiteral("Идёт непрерывный запуск: правка — после него (Esc останавливает)"));
+    if (waitsForTheRun())
         return std::nullopt;
-    }
     const platform::Memo* memo = m_panel.descriptionEditor();
     if (memo->isEmpty())
         return NetDescription{};

@@ -111,6 +111,8 @@ private:
     void updateBudget();
     void followEditing();
     bool keyFromView(QKeyEvent* event);
+    // True, and the status line says why, while a continuous run goes on.
+    bool waitsForTheRun();
     std::optional<NetDescription> base();
     void apply(const NetEditResult& edit, std::optional<std::pair<int, layout::Point>> added,
                const Chosen& after);

@@ -53,8 +53,7 @@ NetSchemeWindow::NetSchemeWindow(NetPanel& panel, QWidget* parent)
     m_editor = new NetEditor(*this, panel);
     m_page->toolBar()->addSeparator();
     m_page->toolBar()->addAction(m_editor->editAction());
-    if (QWidget* button = m_page->toolBar()->widgetForAction(m_editor->editAction()))
-        button->setFocusPolicy(Qt::TabFocus);
+    platform::letTabReach(m_page->toolBar(), {m_editor->editAction()});
     m_page->addBar(m_editor->toolBar());
     m_page->addBar(m_game->toolBar()); // the game's row after the editor's
     auto* statusBar = new QStatusBar(this);
@@ -135,9 +134,7 @@ QWidget* NetSchemeWindow::createPlotTab()
                                QStringLiteral("Рисунок PNG"),
                                [this] { return m_plot->pngBytes(); });
     });
-    for (QAction* action : bar->actions())
-        if (QWidget* button = bar->widgetForAction(action))
-            button->setFocusPolicy(Qt::TabFocus);
+    platform::letTabReach(bar);
     auto* table = new QTableView(page);
     table->setObjectName(QStringLiteral("MarkingTable"));
     table->setAccessibleName(QStringLiteral("Последние точки графика"));

@@ -67,9 +67,7 @@ SchemeGame::SchemeGame(NetPanel& panel, layout::SceneViewPage& page, QWidget* wi
         bar, "NetSchemeRandomRun", QStringLiteral("Случайный запуск…"), [this] { randomRun(); });
     m_randomRun->setToolTip(QStringLiteral("Запускать случайно выбранные открытые переходы, "
                                            "пока не сработает заданное число или не нажата Esc"));
-    for (QAction* action : {m_randomStep, m_randomRun})
-        if (QWidget* button = bar->widgetForAction(action))
-            button->setFocusPolicy(Qt::TabFocus);
+    platform::letTabReach(bar, {m_randomStep, m_randomRun});
 
     connect(m_view, &layout::SceneView::hovered, this, [this](int node) {
         m_hovered = node;

@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 
 #include <QAction>
+#include <QList>
 #include <QObject>
 #include <QToolBar>
 
@@ -34,6 +35,21 @@ inline QAction* addToolCommand(QToolBar* bar, const char* name, const QString& c
     QObject::connect(action, &QAction::triggered, bar,
                      [command = std::move(command)] { Application::run(command); });
     return action;
+}
+
+// Tool bars keep their buttons out of the Tab chain; these join it, so that
+// the keyboard reaches their commands. Separators stay out: a Tab stop there
+// would say nothing.
+inline void letTabReach(QToolBar* bar, const QList<QAction*>& actions)
+{
+    for (QAction* action : actions)
+        if (QWidget* button = action->isSeparator() ? nullptr : bar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
+}
+
+inline void letTabReach(QToolBar* bar)
+{
+    letTabReach(bar, bar->actions());
 }
 
 } // namespace platform

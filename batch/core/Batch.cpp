@@ -270,30 +270,8 @@ int kruskal(const std::vector<std::string>& args, Io& io)
     return graphCommand(args, io, false);
 }
 
-// A file name inside a JSON string. JSON is Unicode: a byte of the name that
-// is not UTF-8 becomes U+FFFD, the replacement character.
-std::string jsonString(std::string_view name)
-{
-    std::string quoted = "\"";
-    while (!name.empty()) {
-        const platform::Utf8Char c = platform::decodeUtf8Char(name);
-        const std::string_view bytes = name.substr(0, c.size);
-        name.remove_prefix(c.size);
-        if (!c.valid) {
-            quoted += "\\ufffd";
-        } else if (c.code == '"' || c.code == '\\') {
-            quoted += '\\';
-            quoted += bytes;
-        } else if (c.code < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c.code));
-            quoted += escape;
-        } else {
-            quoted += bytes;
-        }
-    }
-    return quoted + '"';
-}
+// A file name inside a JSON string; a byte that is not UTF-8 becomes U+FFFD.
+using platform::jsonString;
 
 struct AnalyseSettings
 {

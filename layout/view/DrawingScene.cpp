@@ -203,6 +203,11 @@ QByteArray pngBytes(const Scene& scene)
     QPainter p(&image);
     paintScene(scene, p, size * scale, source);
     p.end();
+    return pngBytes(image);
+}
+
+QByteArray pngBytes(const QImage& image)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -15,6 +15,8 @@
 
 class QGraphicsSimpleTextItem;
 
+class QImage;
+
 namespace layout {
 
 class EdgeItem;
@@ -60,5 +62,7 @@ private:
 // when the picture could not be made.
 QByteArray svgBytes(const Scene& scene, const QString& title);
 QByteArray pngBytes(const Scene& scene);
+// Any picture as a PNG file's bytes; a null array when it cannot be made.
+QByteArray pngBytes(const QImage& image);
 
 } // namespace layout

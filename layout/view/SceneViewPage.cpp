@@ -38,11 +38,7 @@ SceneViewPage::SceneViewPage(const QString& prefix, const QString& title, QWidge
     add("Png", QStringLiteral("Сохранить как PNG…"), {},
         [this] { saveSceneAsPng(this, m_view->drawing()); });
 
-    // Tool bars keep their buttons out of the Tab chain; these are the only
-    // way to the commands besides the keys.
-    for (QAction* action : m_bar->actions())
-        if (QWidget* button = action->isSeparator() ? nullptr : m_bar->widgetForAction(action))
-            button->setFocusPolicy(Qt::TabFocus);
+    platform::letTabReach(m_bar);
 
     auto* column = new QVBoxLayout(this);
     m_column = column;

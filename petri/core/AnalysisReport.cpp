@@ -4,6 +4,7 @@
 #include "petri/core/NetAnalysis.h"
 
 #include "platform/core/Text.h"
+#include "platform/core/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -553,28 +554,11 @@ std::string boolean(bool b)
     return b ? "true" : "false";
 }
 
-// Names from a file: UTF-8 as libxml2 gives them, quotes and control
-// characters escaped.
 std::string strings(const std::vector<std::string>& values)
 {
     std::string s = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        s += i ? ",\"" : "\"";
-        for (const char c : values[i]) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                s += '\\';
-                s += c;
-            } else if (byte < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(byte));
-                s += escape;
-            } else {
-                s += c;
-            }
-        }
-        s += '"';
-    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        s += (i ? "," : "") + platform::jsonString(values[i]);
     return s + "]";
 }
 

@@ -365,9 +365,18 @@ NetEditResult changeTokens(const NetDescription& net, int place, int by)
         return unchanged(net, "Такой позиции в сети нет");
     const std::int64_t before =
         std::size_t(place) < net.Marks.size() ? net.Marks[std::size_t(place)] : 0;
-    if (before + by < 0)
+    const std::int64_t after = before + by;
+    if (after < 0 && by < 0)
         return unchanged(net, "В " + placeName(place) + " нет фишек");
-    return setTokens(net, place, before + by);
+    if (after < 0) {
+        // A description may give a count below zero; "+" moves it up as anywhere.
+        NetDescription edited = net;
+        edited.Marks.resize(std::size_t(net.PosCount), 0);
+        edited.Marks[std::size_t(place)] = static_cast<std::int32_t>(after);
+        return changed(edited, "В " + placeName(place) + " теперь " +
+                                   platform::countedSigned(after, "фишка", "фишки", "фишек"));
+    }
+    return setTokens(net, place, after);
 }
 
 EditedText editedText(const NetDescription& net, bool lf)

@@ -12,10 +12,8 @@ namespace {
 
 std::string tokensIn(int place, std::int32_t tokens)
 {
-    // A count below zero takes the noun's form of its size: "-1 фишка".
-    const std::uint64_t size = tokens < 0 ? 0u - std::uint64_t(std::int64_t(tokens)) : tokens;
-    return "в P" + std::to_string(place + 1) + " " + std::to_string(tokens) + " " +
-           std::string(platform::plural(size, "фишка", "фишки", "фишек"));
+    return "в P" + std::to_string(place + 1) + " " +
+           platform::countedSigned(tokens, "фишка", "фишки", "фишек");
 }
 
 } // namespace

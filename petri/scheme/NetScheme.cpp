@@ -24,9 +24,7 @@ void appendTokens(std::string& text, std::int64_t tokens)
 {
     appendNumber(text, tokens);
     text += ' ';
-    const std::uint64_t size =
-        tokens < 0 ? std::uint64_t(-(tokens + 1)) + 1 : std::uint64_t(tokens);
-    text += platform::plural(size, "фишка", "фишки", "фишек");
+    text += platform::plural(platform::magnitude(tokens), "фишка", "фишки", "фишек");
 }
 
 std::string capitalised(std::string name)
@@ -138,8 +136,7 @@ Carried carryByNumber(const NetGeometry& before, int places, int transitions)
 
 std::string NetScheme::shortCount(std::int64_t count)
 {
-    const std::uint64_t magnitude =
-        count < 0 ? std::uint64_t(-(count + 1)) + 1 : std::uint64_t(count);
+    const std::uint64_t magnitude = platform::magnitude(count);
     if (magnitude < 10000)
         return std::to_string(count);
     int exponent = 0;

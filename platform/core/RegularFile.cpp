@@ -1,6 +1,8 @@
 #include "platform/core/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,29 +25,6 @@ std::string kindOf(mode_t mode)
     return "не обычный файл";
 }
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 FileBytes readRegularFile(const std::string& path, std::size_t limit)
@@ -63,9 +42,15 @@ FileBytes readRegularFile(const std::string& path, std::size_t limit)
         result.kind = kindOf(info.st_mode);
         return result;
     }
-    result.bytes.resize(limit + 1);
+    // Room for what the file holds now and one byte to see it end; more only
+    // should it grow while it is read, never past one byte over the limit.
+    const std::size_t most = std::max(limit, limit + 1);
+    const auto size = std::uint64_t(std::max<off_t>(info.st_size, 0));
+    result.bytes.resize(std::size_t(std::min<std::uint64_t>(size, limit)) + 1);
     std::size_t filled = 0;
-    while (filled < result.bytes.size()) {
+    while (filled < most) {
+        if (filled == result.bytes.size())
+            result.bytes.resize(std::min(most, std::max<std::size_t>(filled * 2, 4096)));
         const ssize_t got =
             ::read(file.get(), result.bytes.data() + filled, result.bytes.size() - filled);
         if (got < 0 && errno == EINTR)
@@ -117,6 +102,19 @@ OpenedFile openRegularFile(const std::string& path)
 std::string notRegularText(const std::string& shownName, const std::string& kind)
 {
     return "Открываются только обычные файлы, а " + shownName + " — " + kind;
+}
+
+Descriptor::~Descriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int Descriptor::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
 }
 
 } // namespace platform

@@ -46,6 +46,21 @@ struct OpenedFile
 // The same checks without reading: for files too large to hold whole.
 OpenedFile openRegularFile(const std::string& path);
 
+// An open file descriptor, closed when it goes out of scope unless released.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release();
+
+private:
+    int m_fd;
+};
+
 // "Открываются только обычные файлы, а NAME — именованный канал (FIFO)".
 std::string notRegularText(const std::string& shownName, const std::string& kind);
 

@@ -34,6 +34,12 @@ std::string counted(std::uint64_t n, std::string_view one, std::string_view few,
     return std::to_string(n) + ' ' + std::string(plural(n, one, few, many));
 }
 
+std::string countedSigned(std::int64_t n, std::string_view one, std::string_view few,
+                          std::string_view many)
+{
+    return std::to_string(n) + ' ' + std::string(plural(magnitude(n), one, few, many));
+}
+
 std::string markingText(std::span<const std::int32_t> marks)
 {
     std::string text = "(";

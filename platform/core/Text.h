@@ -31,6 +31,16 @@ std::string_view plural(std::uint64_t n, std::string_view one, std::string_view 
 std::string counted(std::uint64_t n, std::string_view one, std::string_view few,
                     std::string_view many);
 
+// The size of n, whole for the most negative n too.
+constexpr std::uint64_t magnitude(std::int64_t n)
+{
+    return n < 0 ? 0u - std::uint64_t(n) : std::uint64_t(n);
+}
+
+// A count that may be below zero, the noun as after its size: "-3 фишки".
+std::string countedSigned(std::int64_t n, std::string_view one, std::string_view few,
+                          std::string_view many);
+
 // "(2, 0, 1)"; "()" for no places.
 std::string markingText(std::span<const std::int32_t> marks);
 

@@ -1,5 +1,7 @@
 #include "platform/core/Utf8.h"
 
+#include <cstdio>
+
 namespace platform {
 
 Utf8Char decodeUtf8Char(std::string_view text)
@@ -77,6 +79,29 @@ std::string validUtf8(std::string_view text, std::string_view replacement)
         text.remove_prefix(c.size);
     }
     return out;
+}
+
+std::string jsonString(std::string_view text)
+{
+    std::string quoted = "\"";
+    while (!text.empty()) {
+        const Utf8Char c = decodeUtf8Char(text);
+        const std::string_view bytes = text.substr(0, c.size);
+        text.remove_prefix(c.size);
+        if (!c.valid) {
+            quoted += "\\ufffd";
+        } else if (c.code == '"' || c.code == '\\') {
+            quoted += '\\';
+            quoted += bytes;
+        } else if (c.code < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c.code));
+            quoted += escape;
+        } else {
+            quoted += bytes;
+        }
+    }
+    return quoted + '"';
 }
 
 } // namespace platform

@@ -27,4 +27,8 @@ std::u16string utf8ToUtf16(std::string_view text, char16_t replacement = u'\uFFF
 // The text with each bad character replaced, so that it is UTF-8 throughout.
 std::string validUtf8(std::string_view text, std::string_view replacement = "\xEF\xBF\xBD");
 
+// The text as a JSON string, quotes included: quotes, backslashes and control
+// characters escaped, each bad character U+FFFD, since JSON is Unicode.
+std::string jsonString(std::string_view text);
+
 } // namespace platform

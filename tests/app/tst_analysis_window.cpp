@@ -34,6 +34,8 @@
 
 #include <memory>
 
+using testing_support::shownMarks;
+
 using platform::MessageBox;
 
 namespace {
@@ -108,13 +110,6 @@ class AnalysisWindowTest : public testing_support::WindowTest<app::TFormP>
         action("mAnalysisProperties")->trigger();
         petri::AnalysisWindow* w = report("AnalysisProperties");
         return w && w->isWorking() ? w : nullptr;
-    }
-    std::vector<std::int32_t> shownMarks()
-    {
-        std::vector<std::int32_t> marks;
-        for (int p = 0; p < window->marksGrid()->colCount(); ++p)
-            marks.push_back(window->marksGrid()->cell(p, 1).toInt());
-        return marks;
     }
     static petri::NetReport expectedReport(const petri::DmManager& net,
                                            const std::vector<std::int32_t>& start, bool initial,
@@ -242,7 +237,7 @@ private slots:
         QVERIFY(goTo->isEnabled());
         MessageBox::clearShown();
         goTo->click();
-        QCOMPARE(shownMarks(), deadlocks.back().marking);
+        QCOMPARE(shownMarks(*window), deadlocks.back().marking);
         QCOMPARE(panel().countLabels()[0]->text(), QStringLiteral("1"));
         for (QPushButton* button : panel().runButtons())
             QVERIFY(!button->isEnabled());

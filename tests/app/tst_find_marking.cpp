@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+using testing_support::shownMarks;
+
 class FindMarking : public testing_support::WindowTest<app::TFormP>
 {
     Q_OBJECT
@@ -53,13 +55,6 @@ class FindMarking : public testing_support::WindowTest<app::TFormP>
         QSignalSpy done(tab, &petri::FindMarkingTab::finished);
         tab->findChild<QPushButton*>("FindMarking")->click();
         return done.wait(20000);
-    }
-    std::vector<std::int32_t> shownMarks()
-    {
-        std::vector<std::int32_t> marks;
-        for (int p = 0; p < window->marksGrid()->colCount(); ++p)
-            marks.push_back(window->marksGrid()->cell(p, 1).toInt());
-        return marks;
     }
 
 private slots:
@@ -95,7 +90,7 @@ private slots:
         auto* goTo = tab->findChild<QPushButton*>("GoToFoundMarking");
         QVERIFY(goTo->isEnabled());
         goTo->click();
-        QCOMPARE(shownMarks(), expected.answers[0].witness->marking);
+        QCOMPARE(shownMarks(*window), expected.answers[0].witness->marking);
     }
 
     void noSuchMarkingIsProvedByTheWholeGraph()
@@ -135,12 +130,12 @@ private slots:
         QVERIFY(search(tab, QStringLiteral("deadlock")));
         auto* goTo = tab->findChild<QPushButton*>("GoToFoundMarking");
         QVERIFY(goTo->isEnabled());
-        const std::vector<std::int32_t> before = shownMarks();
+        const std::vector<std::int32_t> before = shownMarks(*window);
         action("mNetCreate")->trigger();
         QVERIFY(!goTo->isEnabled());
         QVERIFY(tab->statusText().contains(QStringLiteral("относится к прежней сети")));
         goTo->click();
-        QCOMPARE(shownMarks(), before);
+        QCOMPARE(shownMarks(*window), before);
     }
 };
 

@@ -442,6 +442,58 @@ private slots:
         QVERIFY(status().startsWith(QStringLiteral("Повторено: ")));
     }
 
+    // An edit waits for a continuous run to end, and so do its undo and
+    // redo: the text, the net and the stack stay as they are, and the status
+    // line says why.
+    void undoAndRedoWaitForTheRun()
+    {
+        window->editor()->setPlainText(
+            QStringLiteral("Pos 1,\nPer 1,\nIn {0},\nOut {1},\nMarks {0}\n"));
+        build();
+        QVERIFY(openEditor());
+        QTest::mouseClick(canvas(), Qt::LeftButton, {}, nodeAt(0));
+        key(Qt::Key_Plus);
+        key(Qt::Key_Plus);
+        key(Qt::Key_Z, Qt::ControlModifier); // one to undo, one to redo
+        QCOMPARE(described().Marks[0], 1);
+        QUndoStack* stack = scheme()->editor()->undoStack();
+        QCOMPARE(stack->index(), 1);
+        action("mNetHold")->setChecked(false);
+        const testing_support::ScopeGuard hold([this] { action("mNetHold")->setChecked(true); });
+
+        const QByteArray before = text();
+        QStringList said;
+        bool ran = false;
+        const petri::DmManager* net = nullptr;
+        const testing_support::Pending during = testing_support::later(100, [&] {
+            ran = panel().isRunning();
+            net = panel().net();
+            for (const char* command : {"NetSchemeUndo", "NetSchemeRedo"}) {
+                schemeAction(command)->trigger();
+                said << status();
+            }
+            panel().requestStop();
+            QCOMPARE(text(), before);
+            QCOMPARE(stack->index(), 1);
+            QCOMPARE(panel().net(), net);
+        });
+        // Should the commands hang, the run still ends and the test says so.
+        const testing_support::Pending rescue =
+            testing_support::later(5000, [this] { panel().requestStop(); });
+        action("mNetStart")->trigger();
+        QVERIFY(ran);
+        const QString waits =
+            QStringLiteral("Идёт непрерывный запуск: правка — после него (Esc останавливает)");
+        QCOMPARE(said, (QStringList{waits, waits}));
+        QCOMPARE(text(), before);
+
+        // After the run both work again.
+        key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(described().Marks[0], 0);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(described().Marks[0], 1);
+    }
+
     // 120 commands chosen at random (seed 22) among every kind the editor
     // has, on whatever is chosen at the time (52 of them change something):
     // each undone and redone in turn gives back the description byte for
@@ -623,6 +675,29 @@ private slots:
         // in the status line, never in a box.
         for (const auto& box : MessageBox::shown())
             QVERIFY(box.text != QStringLiteral("Открытых переходов больше нет."));
+    }
+
+    // Tab reaches the tool bars' buttons, each of which says what it does,
+    // and never a separator between them, which would say nothing.
+    void everyTabStopWhileEditingIsNamed()
+    {
+        build();
+        QVERIFY(openEditor());
+        int stops = 0;
+        for (QWidget* w : scheme()->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+                continue;
+            const QString where = QString::fromLatin1(w->metaObject()->className()) +
+                                  QLatin1Char(' ') + w->objectName();
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            QVERIFY2(iface, qPrintable(where));
+            QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(where));
+            QVERIFY2(iface->role() != QAccessible::Client &&
+                         iface->role() != QAccessible::Separator,
+                     qPrintable(where));
+            ++stops;
+        }
+        QVERIFY(stops >= 15); // the drawing's, the editor's and the game's buttons, the view
     }
 
     // Each node and arc says what it is and whether it is chosen, and the

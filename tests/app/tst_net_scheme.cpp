@@ -38,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+using testing_support::shownMarks;
+
 using platform::MessageBox;
 
 namespace {
@@ -62,13 +64,6 @@ class NetSchemeTest : public testing_support::WindowTest<app::TFormP>
         if (scheme)
             scheme->resize(640, 460);
         return scheme;
-    }
-    Marking shownMarks()
-    {
-        Marking marks;
-        for (int p = 0; p < window->marksGrid()->colCount(); ++p)
-            marks.push_back(window->marksGrid()->cell(p, 1).toInt());
-        return marks;
     }
     static const layout::SceneNode& node(petri::NetSchemeWindow* scheme, int index)
     {
@@ -117,7 +112,7 @@ private slots:
 
         // One sweep: 1, 6, 7, 10, 0.
         action("mNetCycle")->trigger();
-        QCOMPARE(shownMarks(), (Marking{1, 6, 7, 10, 0}));
+        QCOMPARE(shownMarks(*window), (Marking{1, 6, 7, 10, 0}));
         QCOMPARE(node(scheme, 0).dots, 1);
         QCOMPARE(node(scheme, 2).text, std::string("7"));
         QCOMPARE(node(scheme, 3).text, std::string("10"));
@@ -126,7 +121,7 @@ private slots:
         // Closed, it catches up when shown again.
         scheme->close();
         action("mNetCycle")->trigger();
-        QCOMPARE(shownMarks(), (Marking{0, 7, 9, 14, 0}));
+        QCOMPARE(shownMarks(*window), (Marking{0, 7, 9, 14, 0}));
         openScheme();
         QCOMPARE(node(scheme, 3).text, std::string("14"));
         QCOMPARE(scheme->history().steps().size(), std::size_t(3));
@@ -155,14 +150,14 @@ private slots:
         QVERIFY(!node(scheme, four).style.emphasis);
         click(scheme, four);
         QCOMPARE(panel().net()->RunCounts[3], 0);
-        QCOMPARE(shownMarks(), (Marking{2, 5, 5, 6, 0}));
+        QCOMPARE(shownMarks(*window), (Marking{2, 5, 5, 6, 0}));
 
         // Transition 1, as its button: 1, 7, 5, 6, 3, and all four open.
         const int one = scheme->scheme()->transitionNode(0);
         QVERIFY(node(scheme, one).style.emphasis);
         click(scheme, one);
         QCOMPARE(panel().net()->RunCounts[0], 1);
-        QCOMPARE(shownMarks(), (Marking{1, 7, 5, 6, 3}));
+        QCOMPARE(shownMarks(*window), (Marking{1, 7, 5, 6, 3}));
         QCOMPARE(panel().countLabels()[0]->text(), QStringLiteral("1"));
         QVERIFY(node(scheme, four).style.emphasis);
         QCOMPARE(node(scheme, 4).dots, 3);

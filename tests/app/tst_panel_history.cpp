@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+using testing_support::shownMarks;
+
 using platform::MessageBox;
 using Kind = petri::GameHistory::Kind;
 
@@ -62,13 +64,6 @@ class PanelHistoryTest : public QObject
     const petri::GameHistory& history() { return panel().history(); }
     void build() { action("mNetCreate")->trigger(); }
 
-    Marking shownMarks()
-    {
-        Marking marks;
-        for (int p = 0; p < window->marksGrid()->colCount(); ++p)
-            marks.push_back(window->marksGrid()->cell(p, 1).toInt());
-        return marks;
-    }
     QStringList shownCounts()
     {
         QStringList counts;
@@ -149,7 +144,7 @@ private slots:
         QCOMPARE(history().size(), std::int64_t(1 + std::max<std::size_t>(transitions.size(), 1)));
         // What the history holds for the last row is what the window shows.
         const petri::GameHistory::State state = history().stateAt(history().lastStep());
-        QCOMPARE(shownMarks(), Marking(state.tokens.begin(), state.tokens.end()));
+        QCOMPARE(shownMarks(*window), Marking(state.tokens.begin(), state.tokens.end()));
     }
 
     void continuousRunRecordsEveryFiring()
@@ -197,7 +192,7 @@ private slots:
         action("mNetStart")->trigger();
         QVERIFY(panel().goToStep(3));
         QVERIFY(panel().goToStep(step));
-        QCOMPARE(shownMarks(), marks);
+        QCOMPARE(shownMarks(*window), marks);
         QCOMPARE(shownCounts(), counts);
         QCOMPARE(shown().open, open);
         QCOMPARE(history().position(), std::int64_t(step));
@@ -205,7 +200,7 @@ private slots:
         // One back and one forward come back to the same place.
         if (panel().stepBack())
             QVERIFY(panel().stepForward());
-        QCOMPARE(shownMarks(), marks);
+        QCOMPARE(shownMarks(*window), marks);
         QCOMPARE(shownCounts(), counts);
     }
 
@@ -225,7 +220,7 @@ private slots:
         while (panel().stepBack()) {
         }
         QCOMPARE(history().position(), 0);
-        QCOMPARE(shownMarks(), (Marking{2, 5, 5, 6, 0}));
+        QCOMPARE(shownMarks(*window), (Marking{2, 5, 5, 6, 0}));
     }
 
     void aNewBuildClearsAndNewEmpties()
@@ -329,7 +324,7 @@ private slots:
         QVERIFY(!result.finished);
         QCOMPARE(QString::fromStdString(result.why),
                  QStringLiteral("Шаг 3, переход 1: Закрыт: в P1 0 фишек, нужно 1"));
-        QCOMPARE(shownMarks(), (Marking{0, 9, 5, 6, 6}));
+        QCOMPARE(shownMarks(*window), (Marking{0, 9, 5, 6, 6}));
         QCOMPARE(shownCounts(), (QStringList{"2", "0", "0", "0"}));
         QCOMPARE(shown().open, (std::vector<bool>{false, true, true, true}));
         QCOMPARE(fired(), (std::vector<int>{1, 1}));
@@ -361,7 +356,7 @@ private slots:
         QVERIFY(run.deadlock);
         QVERIFY(asked.empty()); // asked only every 1024 firings
         QCOMPARE(history().lastStep(), 33);
-        QCOMPARE(shownMarks(), (Marking{0, 0, 1, 54, 0}));
+        QCOMPARE(shownMarks(*window), (Marking{0, 0, 1, 54, 0}));
         QCOMPARE(shownCounts(), (QStringList{"2", "9", "20", "2"}));
         QVERIFY(!panel().isRunning());
         QVERIFY(panel().fireRandom(random) < 0);

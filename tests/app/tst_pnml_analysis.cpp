@@ -29,6 +29,8 @@
 
 #include <memory>
 
+using testing_support::shownMarks;
+
 using platform::BoxAnswer;
 using platform::FileDialog;
 using platform::MessageBox;
@@ -92,13 +94,6 @@ class PnmlAnalysis : public testing_support::WindowTest<app::TFormP>
                 return nullptr;
         }
         return w;
-    }
-    std::vector<std::int32_t> shownMarks()
-    {
-        std::vector<std::int32_t> marks;
-        for (int p = 0; p < window->marksGrid()->colCount(); ++p)
-            marks.push_back(window->marksGrid()->cell(p, 1).toInt());
-        return marks;
     }
 
 private slots:
@@ -164,7 +159,7 @@ private slots:
                  qPrintable(editorText()));
         QVERIFY(panel().net() != nullptr);
         QCOMPARE(panel().net()->PosCount, 2);
-        QCOMPARE(shownMarks(), (std::vector<std::int32_t>{0, 1}));
+        QCOMPARE(shownMarks(*window), (std::vector<std::int32_t>{0, 1}));
     }
 
     // "Найти разметку" reads the file's names and brings its marking into the editor too.
@@ -189,7 +184,7 @@ private slots:
         MessageBox::setNextAnswer(BoxAnswer::No);
         goTo->click();
         QVERIFY(editorText().startsWith(QStringLiteral("Импорт из PNML: step.pnml")));
-        QCOMPARE(shownMarks(), (std::vector<std::int32_t>{0, 1}));
+        QCOMPARE(shownMarks(*window), (std::vector<std::int32_t>{0, 1}));
     }
 
     void aNetTooLargeForADescriptionCannotGoThere()

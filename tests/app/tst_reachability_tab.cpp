@@ -32,6 +32,8 @@
 
 #include <memory>
 
+using testing_support::shownMarks;
+
 using platform::MessageBox;
 using Marking = std::vector<std::int32_t>;
 
@@ -120,13 +122,6 @@ class ReachabilityTabTest : public testing_support::WindowTest<app::TFormP>
             if (nodes[i].text == text)
                 return int(i);
         return -1;
-    }
-    Marking shownMarks()
-    {
-        Marking marks;
-        for (int p = 0; p < window->marksGrid()->colCount(); ++p)
-            marks.push_back(window->marksGrid()->cell(p, 1).toInt());
-        return marks;
     }
     QStringList shownCounts()
     {
@@ -229,7 +224,7 @@ private slots:
         QVERIFY(w->findChild<QLabel*>("ChosenMarking")->text().contains("(1, 0, 0, 0, 1)"));
         QVERIFY(goTo->isEnabled());
         goTo->click();
-        QCOMPARE(shownMarks(), (Marking{1, 0, 0, 0, 1}));
+        QCOMPARE(shownMarks(*window), (Marking{1, 0, 0, 0, 1}));
         QCOMPARE(shownCounts(), counts);
         const auto& buttons = panel().runButtons();
         for (std::size_t t = 0; t < buttons.size(); ++t)
@@ -273,7 +268,7 @@ private slots:
         QTRY_VERIFY(goTo->hasFocus());
         QTest::keyClick(goTo, Qt::Key_Space);
         // Breadth first from 1,0,1,1,0: transition 1 is tried before 3.
-        QCOMPARE(shownMarks(), (Marking{0, 1, 0, 1, 0}));
+        QCOMPARE(shownMarks(*window), (Marking{0, 1, 0, 1, 0}));
     }
 
     // The markings of the drawing are "showing" to screen readers only while

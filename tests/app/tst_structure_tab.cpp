@@ -33,6 +33,8 @@
 
 #include <memory>
 
+using testing_support::shownMarks;
+
 using petri::MatrixModel;
 using platform::MessageBox;
 using Marking = std::vector<std::int32_t>;
@@ -120,13 +122,6 @@ class StructureTabTest : public testing_support::WindowTest<app::TFormP>
     {
         return tab->findChild<QLabel*>("CheckVerdict")->text();
     }
-    Marking shownMarks()
-    {
-        Marking marks;
-        for (int p = 0; p < window->marksGrid()->colCount(); ++p)
-            marks.push_back(window->marksGrid()->cell(p, 1).toInt());
-        return marks;
-    }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -194,7 +189,12 @@ private slots:
         QVERIFY(w);
         w->tabs()->setCurrentWidget(w->structureTab());
         petri::MatrixView* view = w->structureTab()->matrix(MatrixModel::Kind::Incidence);
+        // The copy shortcut belongs to the view: it fires only where the view
+        // has the focus of the active window.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
@@ -287,9 +287,9 @@ private slots:
         QVERIFY2(verdict(tab).contains(words), qPrintable(verdict(tab)));
         QCOMPARE(tab->goToButton()->isEnabled(), offered);
 
-        const Marking before = shownMarks();
+        const Marking before = shownMarks(*window);
         w->GoToCheckedClick(tab->goToButton()); // as a click would, enabled or not
-        QCOMPARE(shownMarks(), offered ? marking : before);
+        QCOMPARE(shownMarks(*window), offered ? marking : before);
         if (offered) {
             // Another net: the marking is of no use to it.
             build(net);

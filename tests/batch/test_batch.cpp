@@ -4,6 +4,7 @@
 
 #include "batch/core/Batch.h"
 #include "petri/core/DescriptionReader.h"
+#include "support/BatchRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,47 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome
-{
-    int code;
-    std::string out, err;
-};
+using Outcome = testing_support::BatchOutcome;
+using testing_support::batchRun;
 
-Outcome batchRun(std::vector<std::string> args)
-{
-    std::ostringstream out, err;
-    batch::Io io{out, err};
-    const int code = batch::runBatch(args, io);
-    return {code, out.str(), err.str()};
-}
+class Batch : public testing_support::BatchFolderTest
+{};
 
-class Batch : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() /
-                ("korvala-batch-" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string file(const std::string& name, const std::string& bytes)
-    {
-        const fs::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
-    fs::path m_dir;
-};
-
-const std::string sample =
-    "Pos 5,\r\nPer 4,\r\nIn { 1,0,0,0,0, 0,1,0,2,0, 0,0,2,0,0, 0,0,0,0,3},\r\n"
-    "Out {0,2,0,0,3, 0,0,4,0,0, 0,0,0,3,0, 0,0,0,3,0},\r\n"
-    "Marks {2,5,5,6,0}";
+const std::string& sample = testing_support::sampleDescription;
 
 TEST_F(Batch, WrongUsageGivesTwo)
 {

@@ -3,6 +3,7 @@
 // given for --to pnml, and the help of every command.
 
 #include "batch/core/Batch.h"
+#include "support/BatchRun.h"
 #include "support/Utf8Iconv.h"
 
 #include <gtest/gtest.h>
@@ -25,47 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome
-{
-    int code;
-    std::string out, err;
-};
+using Outcome = testing_support::BatchOutcome;
+using testing_support::batchRun;
 
-Outcome batchRun(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    batch::Io io{out, err};
-    const int code = batch::runBatch(args, io);
-    return {code, out.str(), err.str()};
-}
+const std::string& sample = testing_support::sampleDescription;
 
-const std::string sample =
-    "Pos 5,\r\nPer 4,\r\nIn { 1,0,0,0,0, 0,1,0,2,0, 0,0,2,0,0, 0,0,0,0,3},\r\n"
-    "Out {0,2,0,0,3, 0,0,4,0,0, 0,0,0,3,0, 0,0,0,3,0},\r\n"
-    "Marks {2,5,5,6,0}";
-
-class BatchFiles : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() /
-                ("korvala-batch-files-" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string file(const std::string& name, const std::string& bytes)
-    {
-        const fs::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
-    fs::path m_dir;
-};
+class BatchFiles : public testing_support::BatchFolderTest
+{};
 
 // Runs the command on another thread. Should it block on the pipe, the pipe
 // gets a writer that goes away again after a while, so a fault shows as a

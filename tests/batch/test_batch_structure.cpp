@@ -5,6 +5,7 @@
 // output is what it always was.
 
 #include "batch/core/Batch.h"
+#include "support/BatchRun.h"
 
 #include <gtest/gtest.h>
 
@@ -22,19 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome
-{
-    int code;
-    std::string out, err;
-};
-
-Outcome batchRun(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    batch::Io io{out, err};
-    const int code = batch::runBatch(args, io);
-    return {code, out.str(), err.str()};
-}
+using Outcome = testing_support::BatchOutcome;
+using testing_support::batchRun;
 
 // Two processes share P3: its minimal siphons, worked by hand, are
 // {P1, P2}, {P4, P5} and {P2, P3, P5}; no deadlock.
@@ -44,38 +34,15 @@ const std::string mutex = "Pos 5, Per 4,\r\n"
                           "Marks {1,0,1,1,0}";
 // Nothing puts a token into P1, so {P1} is a siphon; the one deadlock
 // (0, 0, 1, 54, 0) has it empty.
-const std::string sample =
-    "Pos 5,\r\nPer 4,\r\nIn { 1,0,0,0,0, 0,1,0,2,0, 0,0,2,0,0, 0,0,0,0,3},\r\n"
-    "Out {0,2,0,0,3, 0,0,4,0,0, 0,0,0,3,0, 0,0,0,3,0},\r\n"
-    "Marks {2,5,5,6,0}";
+const std::string& sample = testing_support::sampleDescription;
 
 const std::string behaviourHead = "\nСтруктура и поведение (по графу достижимости)\n";
 const std::string sampleDeadlock =
     "    Тупик (0, 0, 1, 54, 0): в тупике пуст сифон {P1}: ни один переход, берущий из него, "
     "больше не откроется.\n";
 
-class BatchStructure : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() /
-                ("korvala-batch-structure-" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string file(const std::string& name, const std::string& bytes)
-    {
-        const fs::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
-    fs::path m_dir;
-};
+class BatchStructure : public testing_support::BatchFolderTest
+{};
 
 struct TextCase
 {

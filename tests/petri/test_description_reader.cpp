@@ -4,6 +4,7 @@
 
 #include "petri/core/DescriptionReader.h"
 #include "platform/core/Win1251.h"
+#include "support/SampleNet.h"
 
 #include <gtest/gtest.h>
 
@@ -88,11 +89,7 @@ std::string sampleInOtherOrder()
     return joined(lines);
 }
 
-const NetDescription SampleNet{5,
-                               4,
-                               {1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-                               {0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0},
-                               {2, 5, 5, 6, 0}};
+using testing_support::SampleNet;
 
 struct Outcome
 {

@@ -5,6 +5,7 @@
 
 #include "petri/core/DmManager.h"
 #include "petri/core/GameHistory.h"
+#include "support/SampleNet.h"
 #include "support/SplitMix.h"
 #include "token_game.h"
 
@@ -25,11 +26,7 @@ namespace {
 
 using Ints = std::vector<std::int32_t>;
 
-const NetDescription SampleNet{5,
-                               4,
-                               {1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-                               {0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0},
-                               {2, 5, 5, 6, 0}};
+using testing_support::SampleNet;
 
 // One place, one transition without input: the token count is the firing count.
 const NetDescription Counter{1, 1, {0}, {1}, {0}};

@@ -373,6 +373,35 @@ INSTANTIATE_TEST_SUITE_P(
                               "Фишек в позиции не может быть больше 2147483647"}),
     [](const testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });
 
+// A description may give a place fewer than no tokens; "+" still adds one
+// there, and "−" has none to take.
+TEST(NetEdit, CountsBelowNothingTakeATokenButGiveNone)
+{
+    const NetDescription below = net(3, {{0, 0, 0}}, {{0, 0, 0}}, {-5, -1, INT32_MIN});
+    const struct
+    {
+        int place, by;
+        bool done;
+        std::int32_t after;
+        const char* said;
+    } cases[] = {
+        {0, 1, true, -4, "В P1 теперь -4 фишки"},
+        {1, 1, true, 0, "В P2 теперь 0 фишек"},
+        {2, 1, true, INT32_MIN + 1, "В P3 теперь -2147483647 фишек"},
+        {0, -1, false, -5, "В P1 нет фишек"},
+        {2, -1, false, INT32_MIN, "В P3 нет фишек"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const petri::NetEditResult result = petri::changeTokens(below, c.place, c.by);
+        EXPECT_EQ(result.done, c.done);
+        EXPECT_EQ(result.said, c.said);
+        EXPECT_EQ(result.net.Marks[std::size_t(c.place)], c.after);
+        if (result.done)
+            expectSameNet(readText(petri::editedText(result.net).text), result.net);
+    }
+}
+
 // 10 places and digits that do not repeat: 10 transitions fit in 512 bytes,
 // 12 do not even in the shortest text, and the refusal names its bytes.
 NetDescription tangled(int transitions)

@@ -2,6 +2,7 @@
 // and the counters, the order of a sweep, and what the display is told.
 
 #include "petri/core/DmManager.h"
+#include "support/SampleNet.h"
 
 #include <gtest/gtest.h>
 
@@ -65,11 +66,7 @@ std::vector<bool> openFlags(const DmManager& net)
     return result;
 }
 
-const NetDescription SampleNet{5,
-                               4,
-                               {1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-                               {0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0},
-                               {2, 5, 5, 6, 0}};
+using testing_support::SampleNet;
 
 // A net that is CurrentNet for the test's length, as the panel makes it.
 class ModelTest : public testing::Test

@@ -166,6 +166,49 @@ TEST(QueryArithmetic, LargeCountsAndCoefficients)
     EXPECT_FALSE(petri::query::holds(parsed.condition, net, low));
 }
 
+// Terms of one place become one, in place order; those that cancel go; a sum
+// past the limit leaves the expression as it was. Worked out by hand.
+TEST(QueryArithmetic, TermsOfOnePlaceAreAddedOnce)
+{
+    using Linear = petri::query::Linear;
+    using Terms = std::vector<std::pair<std::int32_t, std::int64_t>>;
+    const auto of = [](const Terms& terms) {
+        Linear linear;
+        for (const auto& [place, coefficient] : terms)
+            linear.terms.push_back({place, coefficient});
+        linear.constant = 7;
+        return linear;
+    };
+    const auto terms = [](const Linear& linear) {
+        Terms out;
+        for (const Linear::Term& t : linear.terms)
+            out.emplace_back(t.place, t.coefficient);
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        Terms in;
+        std::int64_t largest;
+        bool ok;
+        Terms out;
+    } cases[] = {
+        {"none", {}, 10, true, {}},
+        {"sorted by place", {{2, 1}, {0, 3}, {1, -1}}, 10, true, {{0, 3}, {1, -1}, {2, 1}}},
+        {"one place added", {{1, 2}, {0, 1}, {1, 3}}, 10, true, {{0, 1}, {1, 5}}},
+        {"cancelled terms go", {{0, 1}, {1, 4}, {0, -1}}, 10, true, {{1, 4}}},
+        {"a sum at the limit", {{0, 6}, {0, 4}}, 10, true, {{0, 10}}},
+        {"a sum past the limit", {{0, 6}, {0, 5}}, 10, false, {{0, 6}, {0, 5}}},
+        {"a step past the limit", {{0, 6}, {0, 5}, {0, -5}}, 10, false, {{0, 6}, {0, 5}, {0, -5}}},
+    };
+    for (const auto& c : cases) {
+        Linear linear = of(c.in);
+        EXPECT_EQ(petri::query::mergeTerms(linear, c.largest), c.ok) << c.name;
+        EXPECT_EQ(terms(linear), c.out) << c.name;
+        EXPECT_EQ(linear.constant, 7) << c.name;
+    }
+}
+
 struct Refused
 {
     const char* name;

@@ -4,6 +4,7 @@
 // to the transitions and markings that implementation found.
 
 #include "petri/core/RandomPlay.h"
+#include "support/SampleNet.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ namespace {
 
 using Ints = std::vector<std::int32_t>;
 
-const NetDescription SampleNet{5,
-                               4,
-                               {1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-                               {0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0},
-                               {2, 5, 5, 6, 0}};
+using testing_support::SampleNet;
 
 // Places 1..4; transition 1 needs P1 empty, a token in P2 and fewer than 3 in P4.
 const NetDescription InhibitorNet{

@@ -58,6 +58,27 @@ petri::NetDescription mixedNet(testing_support::SplitMix& random, int round)
                           : sparseNet(random, 6, 5, round % 3 == 1);
 }
 
+// A transition's column of C, read sparse from its arcs, against the dense
+// matrices of the description: every non-zero entry, in place order, and no
+// other. Loops (take and put back) cancel; inhibitor arcs move nothing.
+TEST(Incidence, SparseColumnsMatchTheDenseMatrices)
+{
+    testing_support::SplitMix random(44);
+    for (int round = 0; round < 300; ++round) {
+        const petri::NetDescription d = mixedNet(random, round);
+        const petri::StructureNet net = structureOf(d);
+        for (int t = 0; t < d.PerCount; ++t) {
+            std::vector<std::pair<std::int32_t, std::int64_t>> dense, sparse;
+            for (int p = 0; p < d.PosCount; ++p)
+                if (incidence(d, p, t) != 0)
+                    dense.emplace_back(p, incidence(d, p, t));
+            for (const petri::StructureArc& a : net.changes(t))
+                sparse.emplace_back(a.place, a.weight);
+            ASSERT_EQ(sparse, dense) << "round " << round << ", transition " << t + 1;
+        }
+    }
+}
+
 TEST(Boundedness, EveryCertificateMultipliesOut)
 {
     testing_support::SplitMix random(31);

@@ -4,6 +4,7 @@
 // replay that stops at the first closed transition, saying why.
 
 #include "petri/core/Trace.h"
+#include "support/SampleNet.h"
 #include "support/SplitMix.h"
 #include "token_game.h"
 
@@ -23,11 +24,7 @@ namespace {
 
 using Ints = std::vector<std::int32_t>;
 
-const NetDescription SampleNet{5,
-                               4,
-                               {1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-                               {0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0},
-                               {2, 5, 5, 6, 0}};
+using testing_support::SampleNet;
 
 // Transition 1 takes P1's token (transition 2 needs it) and puts one into P2
 // (transition 3 must find it empty); transition 2 takes P1's token too.

@@ -5,6 +5,7 @@
 
 #include "petri/core/DmManager.h"
 #include "petri/core/WhyClosed.h"
+#include "support/SampleNet.h"
 #include "support/SplitMix.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,7 @@ DmManager oneTransition(const Ints& in, const Ints& marks)
     return DmManager(NetDescription{places, 1, in, Ints(in.size(), 0), marks});
 }
 
-const NetDescription SampleNet{5,
-                               4,
-                               {1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-                               {0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0},
-                               {2, 5, 5, 6, 0}};
+using testing_support::SampleNet;
 
 struct ExplainCase
 {

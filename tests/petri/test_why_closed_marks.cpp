@@ -7,6 +7,7 @@
 #include "petri/core/DmManager.h"
 #include "petri/scheme/NetScheme.h"
 #include "petri/scheme/WhyClosedMarks.h"
+#include "support/SampleNet.h"
 #include "support/SplitMix.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,7 @@ using Arc = std::pair<int, int>; // place, transition, from 0
 const NetDescription Contended{
     3, 3, {2, 0, -2, 0, 1, 0, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 1}, {1, 1, 2}};
 
-const NetDescription Sample{5,
-                            4,
-                            {1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 3},
-                            {0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0},
-                            {2, 5, 5, 6, 0}};
+const NetDescription& Sample = testing_support::SampleNet;
 
 layout::Scene marked(const NetScheme& scheme, const DmManager& net, int watched,
                      bool explain = true)

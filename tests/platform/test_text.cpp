@@ -105,6 +105,27 @@ TEST(Counted, WritesTheNumberAndTheNounsForm)
         EXPECT_EQ(platform::counted(c.n, c.one, c.few, c.many), c.text) << c.n;
 }
 
+// Below zero the noun agrees with the count's size, the most negative too.
+TEST(Counted, BelowZeroTheNounFollowsTheSize)
+{
+    const struct
+    {
+        std::int64_t n;
+        const char* text;
+    } cases[] = {
+        {-1, "-1 фишка"},
+        {-3, "-3 фишки"},
+        {-11, "-11 фишек"},
+        {-21, "-21 фишка"},
+        {7, "7 фишек"},
+        {INT64_MIN, "-9223372036854775808 фишек"},
+        {INT64_MIN + 1, "-9223372036854775807 фишек"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::countedSigned(c.n, "фишка", "фишки", "фишек"), c.text) << c.n;
+    EXPECT_EQ(platform::magnitude(INT64_MIN), 9223372036854775808u);
+}
+
 TEST(MarkingText, TokenCountsInBrackets)
 {
     const struct

@@ -251,4 +251,27 @@ TEST(Utf8, BadCharactersAreReplacedOneEach)
     EXPECT_EQ(platform::validUtf8(""), "");
 }
 
+// A JSON string escapes what JSON must and keeps every other character as its
+// bytes; a byte that is no UTF-8 character becomes U+FFFD, each one apart.
+TEST(Utf8, JsonStringsEscapeOnlyWhatTheyMust)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::string json;
+    } cases[] = {
+        {"empty", "", R"("")"},
+        {"quote and backslash", "a\"b\\c", R"("a\"b\\c")"},
+        {"controls", std::string("\n\t\x01\x1f", 4), R"("\u000a\u0009\u0001\u001f")"},
+        {"zero byte", std::string("a\0b", 3), R"("a\u0000b")"},
+        {"delete and slash stay", "\x7f/", "\"\x7f/\""},
+        {"Cyrillic and astral stay", "Ф\xF0\x9F\x98\x80", "\"Ф\xF0\x9F\x98\x80\""},
+        {"bad bytes one each", "caf\xE9!\x80\x80", R"("caf\ufffd!\ufffd\ufffd")"},
+        {"broken off", "\xE1\x80", R"("\ufffd")"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::jsonString(c.text), c.json) << c.name;
+}
+
 } // namespace

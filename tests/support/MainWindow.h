@@ -5,11 +5,14 @@
 #include "app/TFormP.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/StringGrid.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace testing_support {
 
@@ -27,6 +30,15 @@ inline void closeMainWindow(std::unique_ptr<app::TFormP>& window)
     platform::FileDialog::clearAnswers();
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The tokens the main window's grid shows, place by place.
+inline std::vector<std::int32_t> shownMarks(const app::TFormP& window)
+{
+    std::vector<std::int32_t> marks;
+    for (int p = 0; p < window.marksGrid()->colCount(); ++p)
+        marks.push_back(window.marksGrid()->cell(p, 1).toInt());
+    return marks;
 }
 
 } // namespace testing_support

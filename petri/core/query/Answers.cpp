@@ -9,6 +9,7 @@
 #include "petri/core/reach/Paths.h"
 #include "petri/core/reach/Search.h"
 #include "platform/core/Text.h"
+#include "platform/core/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -399,24 +400,7 @@ std::string formatQueryText(const QueryReport& r, const std::vector<std::string>
 
 namespace {
 
-std::string jsonText(std::string_view text)
-{
-    std::string s = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(byte));
-            s += escape;
-        } else {
-            s += c;
-        }
-    }
-    return s + "\"";
-}
+using platform::jsonString;
 
 template <typename T> std::string array(const std::vector<T>& values)
 {
@@ -463,7 +447,7 @@ std::string formatQueryJson(const QueryReport& r)
     for (std::size_t q = 0; q < r.questions.size(); ++q) {
         const Question& question = r.questions[q];
         const Answer& a = r.answers[q];
-        s += std::string(q ? "," : "") + "{\"id\":" + jsonText(question.id) + ",\"kind\":\"" +
+        s += std::string(q ? "," : "") + "{\"id\":" + jsonString(question.id) + ",\"kind\":\"" +
              kindName(question.kind) + "\"";
         if (question.kind == Question::Kind::Bound)
             s += ",\"bound\":" + std::to_string(a.bound) +

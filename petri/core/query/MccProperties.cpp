@@ -189,7 +189,10 @@ private:
                 return false;
             out.kind = Condition::Kind::Compare;
             out.relation = Relation::LessOrEqual;
-            out.linear = tidy(std::move(left));
+            // A side is one constant of at most 15 digits or one set of
+            // places, so no sum comes near the limit.
+            mergeTerms(left, INT64_MAX);
+            out.linear = std::move(left);
             return true;
         }
         return unexpected(node, "условие (conjunction, disjunction, negation, integer-le, "
@@ -236,22 +239,6 @@ private:
         std::sort(places.begin(), places.end());
         places.erase(std::unique(places.begin(), places.end()), places.end());
         return true;
-    }
-
-    static Linear tidy(Linear linear)
-    {
-        std::sort(linear.terms.begin(), linear.terms.end(),
-                  [](const Linear::Term& a, const Linear::Term& b) { return a.place < b.place; });
-        std::vector<Linear::Term> merged;
-        for (const Linear::Term& term : linear.terms) {
-            if (!merged.empty() && merged.back().place == term.place)
-                merged.back().coefficient += term.coefficient;
-            else
-                merged.push_back(term);
-        }
-        std::erase_if(merged, [](const Linear::Term& term) { return term.coefficient == 0; });
-        linear.terms = std::move(merged);
-        return linear;
     }
 
     NameIndex m_places, m_transitions;

@@ -27,6 +27,10 @@ struct Linear
     std::int64_t constant = 0;
 };
 
+// The terms of one place added into one and zero terms dropped, in place
+// order; false, leaving linear as it was, when a sum passes `largest` in size.
+bool mergeTerms(Linear& linear, std::int64_t largest);
+
 enum class Relation : std::uint8_t
 {
     Less,

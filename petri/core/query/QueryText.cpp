@@ -523,22 +523,8 @@ private:
     // Terms of one place are added; zero terms go.
     bool tidy(Linear& linear)
     {
-        std::stable_sort(
-            linear.terms.begin(), linear.terms.end(),
-            [](const Linear::Term& a, const Linear::Term& b) { return a.place < b.place; });
-        std::vector<Linear::Term> merged;
-        for (const Linear::Term& term : linear.terms) {
-            if (!merged.empty() && merged.back().place == term.place)
-                merged.back().coefficient += term.coefficient;
-            else
-                merged.push_back(term);
-            if (std::abs(merged.back().coefficient) > Largest)
-                return tooLarge();
-        }
-        std::erase_if(merged, [](const Linear::Term& term) { return term.coefficient == 0; });
-        if (std::abs(linear.constant) > Largest)
+        if (std::abs(linear.constant) > Largest || !mergeTerms(linear, Largest))
             return tooLarge();
-        linear.terms = std::move(merged);
         return true;
     }
 
@@ -656,6 +642,27 @@ void sortUnique(std::vector<std::int32_t>& list)
 }
 
 } // namespace
+
+bool mergeTerms(Linear& linear, std::int64_t largest)
+{
+    std::vector<Linear::Term> merged = linear.terms;
+    std::stable_sort(
+        merged.begin(), merged.end(),
+        [](const Linear::Term& a, const Linear::Term& b) { return a.place < b.place; });
+    std::size_t kept = 0;
+    for (const Linear::Term& term : merged) {
+        if (kept > 0 && merged[kept - 1].place == term.place)
+            merged[kept - 1].coefficient += term.coefficient;
+        else
+            merged[kept++] = term;
+        if (std::abs(merged[kept - 1].coefficient) > largest)
+            return false;
+    }
+    merged.resize(kept);
+    std::erase_if(merged, [](const Linear::Term& term) { return term.coefficient == 0; });
+    linear.terms = std::move(merged);
+    return true;
+}
 
 ParsedCondition parseCondition(std::string_view text, const NetNames& names)
 {

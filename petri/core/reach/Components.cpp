@@ -1,6 +1,9 @@
 #include "petri/core/reach/Components.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <span>
 
 namespace petri::reach {
 
@@ -8,44 +11,75 @@ namespace {
 
 constexpr std::uint32_t Done = 0xFFFFFFFFu;
 
-// A marking's neighbours by slot number, fired again from its counts.
+// A marking's neighbours by slot number, fired again from its counts. A
+// neighbour differs from the marking only in the places the transition
+// changes, so its key is the marking's own with those fields set again.
 class Neighbours
 {
 public:
-    explicit Neighbours(Explored& x) : m_x(x), m_marking(x.net.places()), m_other(x.net.places()) {}
+    explicit Neighbours(Explored& x)
+        : m_x(x), m_marking(x.net.places()), m_key(x.layout.keyBytes() + 8, 0)
+    {}
 
     const std::vector<std::int32_t>& load(std::uint64_t number)
     {
         if (m_loaded != number) {
-            m_x.layout.unpack(m_x.table.slotAt(number), m_marking.data());
+            m_slot = m_x.table.slotAt(number);
+            m_x.layout.unpack(m_slot, m_marking.data());
             m_loaded = number;
         }
         return m_marking;
     }
     // t's successor (t open), or t's predecessor (when one is stored and t
     // opens in it); Done when there is none.
-    std::uint64_t after(std::size_t t)
-    {
-        m_other = m_marking;
-        m_x.net.fire(t, m_other.data());
-        return numberOf(m_x.numberOf(m_other.data()));
-    }
-    std::uint64_t before(std::size_t t)
-    {
-        m_other = m_marking;
-        if (!m_x.net.fireBackwards(t, m_other.data()) || !m_x.net.isOpen(t, m_other.data()))
-            return Done;
-        return numberOf(m_x.numberOf(m_other.data()));
-    }
+    std::uint64_t after(std::size_t t) { return moved(t, +1, false); }
+    std::uint64_t before(std::size_t t) { return moved(t, -1, true); }
 
 private:
-    std::uint64_t numberOf(std::uint64_t number) const
+    // The marking fired forwards or backwards is looked up, then put back.
+    std::uint64_t moved(std::size_t t, int sign, bool mustOpen)
     {
+        const auto list = m_x.net.changes(t);
+        for (const CompiledNet::Change& c : list) {
+            const std::int64_t tokens =
+                std::int64_t(m_marking[std::size_t(c.place)]) + sign * std::int64_t(c.delta);
+            if (tokens < std::numeric_limits<std::int32_t>::min() ||
+                tokens > std::numeric_limits<std::int32_t>::max())
+                return Done;
+        }
+        const auto shift = [&](int by) {
+            for (const CompiledNet::Change& c : list) {
+                std::int32_t& tokens = m_marking[std::size_t(c.place)];
+                tokens = std::int32_t(std::int64_t(tokens) + by * std::int64_t(c.delta));
+            }
+        };
+        shift(sign);
+        std::uint64_t number = Done;
+        if (!mustOpen || m_x.net.isOpen(t, m_marking.data()))
+            number = lookUp(list);
+        shift(-sign);
+        return number;
+    }
+    std::uint64_t lookUp(std::span<const CompiledNet::Change> list)
+    {
+        const Layout& layout = m_x.layout;
+        const std::size_t kb = layout.keyBytes();
+        copyRecord(m_key.data(), m_slot, kb); // the key has its 8 spare bytes
+        for (const CompiledNet::Change& c : list) {
+            const auto p = std::size_t(c.place);
+            if (!layout.fits(p, m_marking[p]))
+                return Done;
+            layout.setValue(m_key.data(), p,
+                            std::uint64_t(std::int64_t(m_marking[p]) - layout.field(p).base));
+        }
+        const std::uint64_t number = m_x.table.numberOf(m_key.data(), hashRecord(m_key.data(), kb));
         return number == m_x.table.slotCount() ? Done : number;
     }
 
     Explored& m_x;
-    std::vector<std::int32_t> m_marking, m_other;
+    std::vector<std::int32_t> m_marking;
+    std::vector<std::uint8_t> m_key; // the key bytes and the word after them
+    const std::uint8_t* m_slot = nullptr;
     std::uint64_t m_loaded = ~std::uint64_t(0);
 };
 

@@ -72,6 +72,25 @@ inline void copyRecord(std::uint8_t* to, const std::uint8_t* from, std::size_t s
         std::memcpy(to + i, from + i, 8);
 }
 
+// Exactly size bytes, in copies of fixed lengths the compiler writes inline:
+// a call to memcpy for a record of a few bytes costs more than the copy.
+inline void copyExact(std::uint8_t* to, const std::uint8_t* from, std::size_t size)
+{
+    if (size >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8)
+            std::memcpy(to + i, from + i, 8);
+        if (i != size)
+            std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = from[i];
+    }
+}
+
 // Reads whole words, the bytes past the record masked off.
 inline std::uint64_t hashRecord(const std::uint8_t* bytes, std::size_t size)
 {

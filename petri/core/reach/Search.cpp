@@ -12,12 +12,25 @@
 
 namespace petri::reach {
 
+namespace {
+
+// Looked up once per arc by the passes: no allocation each time.
+std::vector<std::uint8_t>& scratchKey(std::size_t bytes)
+{
+    thread_local std::vector<std::uint8_t> key;
+    if (key.size() < bytes)
+        key.resize(bytes);
+    return key;
+}
+
+} // namespace
+
 const std::uint8_t* Explored::find(const std::int32_t* marking) const
 {
     for (std::size_t p = 0; p < layout.places(); ++p)
         if (!layout.fits(p, marking[p]))
             return nullptr;
-    std::vector<std::uint8_t> key(layout.keyBytes() + 8);
+    std::vector<std::uint8_t>& key = scratchKey(layout.keyBytes() + 8);
     layout.pack(marking, key.data());
     return table.find(key.data(), hashRecord(key.data(), layout.keyBytes()));
 }
@@ -27,7 +40,7 @@ std::uint64_t Explored::numberOf(const std::int32_t* marking) const
     for (std::size_t p = 0; p < layout.places(); ++p)
         if (!layout.fits(p, marking[p]))
             return table.slotCount();
-    std::vector<std::uint8_t> key(layout.keyBytes() + 8);
+    std::vector<std::uint8_t>& key = scratchKey(layout.keyBytes() + 8);
     layout.pack(marking, key.data());
     return table.numberOf(key.data(), hashRecord(key.data(), layout.keyBytes()));
 }
@@ -111,7 +124,8 @@ private:
     bool charge(std::uint64_t bytes);
     bool endLevel();
     bool redoLevel();
-    bool relayout(const std::vector<std::int32_t>& needs, bool levels);
+    bool relayout(const std::vector<std::int32_t>& high, const std::vector<std::int32_t>& low,
+                  bool levels);
     bool storeNext();
     bool takeFrontier();
     void commitLevel();
@@ -553,17 +567,24 @@ bool Engine::redoLevel()
     return true;
 }
 
-// Fields grown for `needs` (the most each place must hold; start counts
-// where nothing grows), or levels one byte pair wider: everything is packed
-// again. False when memory forbids it.
-bool Engine::relayout(const std::vector<std::int32_t>& needs, bool levels)
+// Fields grown for the highest and the lowest counts (start counts where
+// nothing grows), or levels one byte pair wider: everything is packed again,
+// once for both. False when memory forbids it.
+bool Engine::relayout(const std::vector<std::int32_t>& high, const std::vector<std::int32_t>& low,
+                      bool levels)
 {
     const Layout old = m_layout;
-    for (std::size_t p = 0; p < P(); ++p)
-        if (!m_layout.fits(p, needs[p]))
-            m_layout.widen(p, needs[p]);
+    bool grown = levels;
+    for (const std::vector<std::int32_t>* needs : {&high, &low})
+        for (std::size_t p = 0; p < P(); ++p)
+            if (!m_layout.fits(p, (*needs)[p])) {
+                m_layout.widen(p, (*needs)[p]);
+                grown = true;
+            }
     if (levels)
         m_layout.widenLevels();
+    if (!grown)
+        return true;
     const std::uint64_t bytes = m_table.repackBytes(old);
     if (!charge(bytes)) {
         m_layout = old;
@@ -572,6 +593,7 @@ bool Engine::relayout(const std::vector<std::int32_t>& needs, bool levels)
     m_broken = true;
     m_table.repack(old); // may throw: the search stops for memory
     m_broken = false;
+    m_packed.reset(); // never two of them at once: the budget counts one
     m_packed = std::make_unique<PackedNet>(m_net, m_layout);
     return true;
 }
@@ -653,7 +675,7 @@ bool Engine::storeNext()
         for (std::uint64_t out = runStart[r]; out < runStart[r + 1]; ++out) {
             const std::uint8_t* key = order[out].second;
             w.largest = std::max(w.largest, m_layout.tokens(key));
-            std::memcpy(m_nextFrontier.data() + out * kb, key, kb);
+            copyExact(m_nextFrontier.data() + out * kb, key, kb);
             if (m_goal.target && w.witnessAt == None) {
                 // Unpacked from the next level's table: a field's word may run
                 // into the next record of the frontier, which another thread writes.
@@ -727,7 +749,7 @@ bool Engine::endLevel()
                     high[p] = std::max(high[p], w.wideMarkings[k * P() + p]);
                     low[p] = std::min(low[p], w.wideMarkings[k * P() + p]);
                 }
-        if (!relayout(high, deeper) || !relayout(low, false))
+        if (!relayout(high, low, deeper))
             return stopAtOnce(StopReason::MemoryLimit);
         m_participants = 1;
         std::vector<std::uint8_t> key(keyBytes() + 8);

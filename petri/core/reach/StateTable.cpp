@@ -61,7 +61,8 @@ std::uint64_t StateTable::size() const
 
 std::uint64_t StateTable::bytes() const
 {
-    std::uint64_t n = 0;
+    // The shards' own records and counts are held whatever the markings.
+    std::uint64_t n = Shards * (sizeof(Seen) + sizeof(Next) + 3 * sizeof(std::uint64_t));
     for (const Seen& s : m_seen)
         n += s.block.bytes();
     for (const Next& s : m_next)
@@ -101,7 +102,7 @@ void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
         std::uint64_t j = home(hashRecord(from, keyBytes), size);
         while (m_layout->level(fresh.get() + j * m_slotBytes) != empty)
             j = after(j, size);
-        std::memcpy(fresh.get() + j * m_slotBytes, from, m_slotBytes);
+        copyExact(fresh.get() + j * m_slotBytes, from, m_slotBytes);
     }
     s.block = std::move(fresh);
     s.slots = s.block.get();
@@ -116,7 +117,7 @@ void StateTable::store(const std::uint8_t* key, std::uint64_t hash, std::uint64_
     while (m_layout->level(s.slots + i * m_slotBytes) != empty)
         i = after(i, s.size);
     std::uint8_t* slot = s.slots + i * m_slotBytes;
-    std::memcpy(slot, key, m_layout->keyBytes());
+    copyExact(slot, key, m_layout->keyBytes());
     m_layout->setLevel(slot, level);
     ++s.count;
 }
@@ -158,7 +159,8 @@ std::uint64_t StateTable::repackBytes(const Layout& old)
         for (std::uint64_t i = 0; i < n.size; ++i)
             if (load64(n.entries + i * oldStride) != NoKey)
                 count(n.entries + i * oldStride + 8, m_nextAfter);
-    std::uint64_t bytes = 0;
+    // The new shards' records are made before the old ones go.
+    std::uint64_t bytes = Shards * (sizeof(Seen) + sizeof(Next));
     for (std::size_t k = 0; k < Shards; ++k) {
         if (m_seen[k].slots || m_seenAfter[k])
             bytes +=
@@ -206,7 +208,7 @@ void StateTable::repack(const Layout& old)
             std::uint64_t j = home(h, to.size);
             while (m_layout->level(to.slots + j * m_slotBytes) != empty)
                 j = after(j, to.size);
-            std::memcpy(to.slots + j * m_slotBytes, key.data(), keyBytes);
+            copyExact(to.slots + j * m_slotBytes, key.data(), keyBytes);
             m_layout->setLevel(to.slots + j * m_slotBytes, old.level(from));
             ++to.count;
         }
@@ -223,7 +225,7 @@ void StateTable::repack(const Layout& old)
             while (load64(to.entries + j * stride) != NoKey)
                 j = after(j, to.size);
             std::memcpy(to.entries + j * stride, e, 8);
-            std::memcpy(to.entries + j * stride + 8, key.data(), keyBytes);
+            copyExact(to.entries + j * stride + 8, key.data(), keyBytes);
             ++to.count;
         }
     }
@@ -251,7 +253,7 @@ bool StateTable::offer(const std::uint8_t* key, std::uint64_t hash, std::uint64_
         const std::uint64_t held = load64(e);
         if (held == NoKey) {
             store64(e, finder);
-            std::memcpy(e + 8, key, keyBytes);
+            copyExact(e + 8, key, keyBytes);
             ++n.count;
             return true;
         }
@@ -296,7 +298,7 @@ void StateTable::growNext(std::size_t shard)
         std::uint64_t j = home(hashRecord(e + 8, keyBytes), size);
         while (load64(grown.entries + j * stride) != NoKey)
             j = after(j, size);
-        std::memcpy(grown.entries + j * stride, e, stride);
+        copyExact(grown.entries + j * stride, e, stride);
     }
     n.block = std::move(fresh);
     n.entries = n.block.get();

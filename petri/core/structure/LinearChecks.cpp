@@ -27,20 +27,11 @@ Incidence incidenceOf(const StructureNet& net)
     Incidence c;
     c.byTransition.resize(std::size_t(net.transitions));
     c.byPlace.resize(std::size_t(net.places));
-    for (int t = 0; t < net.transitions; ++t) {
-        std::vector<std::int32_t> touched;
-        for (const StructureArc& a : net.pre[std::size_t(t)])
-            touched.push_back(a.place);
-        for (const StructureArc& a : net.post[std::size_t(t)])
-            touched.push_back(a.place);
-        std::sort(touched.begin(), touched.end());
-        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-        for (std::int32_t p : touched)
-            if (const std::int64_t v = net.incidence(p, t); v != 0) {
-                c.byTransition[std::size_t(t)].push_back({p, v});
-                c.byPlace[std::size_t(p)].push_back({t, v});
-            }
-    }
+    for (int t = 0; t < net.transitions; ++t)
+        for (const StructureArc& a : net.changes(t)) {
+            c.byTransition[std::size_t(t)].push_back({a.place, a.weight});
+            c.byPlace[std::size_t(a.place)].push_back({t, a.weight});
+        }
     return c;
 }
 

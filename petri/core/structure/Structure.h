@@ -43,6 +43,9 @@ struct StructureNet
     {
         return postWeight(place, transition) - preWeight(place, transition);
     }
+    // The non-zero entries of C in the transition's column, ascending by
+    // place, each weight C[p][t] = Post - Pre.
+    std::vector<StructureArc> changes(int transition) const;
     bool hasInhibitors() const;
 };
 

@@ -28,6 +28,31 @@ std::int64_t StructureNet::postWeight(int place, int transition) const
     return weightAt(post[std::size_t(transition)], place);
 }
 
+std::vector<StructureArc> StructureNet::changes(int transition) const
+{
+    // Both lists ascend by place: one merge.
+    const std::vector<StructureArc>& takes = pre[std::size_t(transition)];
+    const std::vector<StructureArc>& puts = post[std::size_t(transition)];
+    std::vector<StructureArc> c;
+    std::size_t i = 0, j = 0;
+    while (i < takes.size() || j < puts.size()) {
+        StructureArc entry;
+        if (j == puts.size() || (i < takes.size() && takes[i].place < puts[j].place)) {
+            entry = {takes[i].place, -takes[i].weight};
+            ++i;
+        } else if (i == takes.size() || puts[j].place < takes[i].place) {
+            entry = puts[j++];
+        } else {
+            entry = {puts[j].place, puts[j].weight - takes[i].weight};
+            ++i;
+            ++j;
+        }
+        if (entry.weight != 0)
+            c.push_back(entry);
+    }
+    return c;
+}
+
 std::int64_t StructureNet::inhibitorThreshold(int place, int transition) const
 {
     return weightAt(inhibitors[std::size_t(transition)], place);

@@ -900,21 +900,12 @@ std::string formatStructureJson(const StructureReport& report)
     s += ",\"pre\":" + arcsJson(net, net.pre) + ",\"post\":" + arcsJson(net, net.post) +
          ",\"inhibitors\":" + arcsJson(net, net.inhibitors) + ",\"incidence\":[";
     bool first = true;
-    for (int t = 0; t < net.transitions; ++t) {
-        std::vector<std::int32_t> touched;
-        for (const StructureArc& a : net.pre[std::size_t(t)])
-            touched.push_back(a.place);
-        for (const StructureArc& a : net.post[std::size_t(t)])
-            touched.push_back(a.place);
-        std::sort(touched.begin(), touched.end());
-        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-        for (std::int32_t p : touched)
-            if (const std::int64_t c = net.incidence(p, t); c != 0) {
-                s += std::string(first ? "" : ",") + "[" + number(p + 1) + "," + number(t + 1) +
-                     "," + number(c) + "]";
-                first = false;
-            }
-    }
+    for (int t = 0; t < net.transitions; ++t)
+        for (const StructureArc& c : net.changes(t)) {
+            s += std::string(first ? "" : ",") + "[" + number(c.place + 1) + "," + number(t + 1) +
+                 "," + number(c.weight) + "]";
+            first = false;
+        }
     s += "],\"classes\":[";
     for (std::size_t i = 0; i < report.classes.size(); ++i) {
         const ClassAnswer& a = report.classes[i];
