@@ -12,6 +12,7 @@
 #include "petri/core/reach/Components.h"
 #include "petri/core/reach/Paths.h"
 #include "petri/core/reach/Search.h"
+#include "tests/support/Nets.h"
 
 #include <gtest/gtest.h>
 
@@ -398,14 +399,58 @@ TEST(Reversibility, BackwardSearchAgreesWithTheComponents)
             continue;
         const auto always = [](std::uint64_t) { return true; };
         const petri::reach::Reversal back = petri::reach::findReversible(explored, budget, always);
+        // Every level shared among three threads, however small.
+        const petri::reach::Reversal shared =
+            petri::reach::findReversible(explored, budget, always, {3, 1});
         const petri::reach::Components c = petri::reach::findComponents(explored, budget, always);
         ASSERT_EQ(back.end, petri::reach::PassEnd::Done);
+        ASSERT_EQ(shared.end, petri::reach::PassEnd::Done);
         ASSERT_EQ(c.end, petri::reach::PassEnd::Done);
         EXPECT_EQ(back.reversible, c.count == 1);
+        EXPECT_EQ(shared.reversible, c.count == 1);
         (back.reversible ? reversible : notReversible)++;
     }
     EXPECT_GT(reversible, 30);
     EXPECT_GT(notReversible, 80);
+}
+
+// Levels of thousands of markings, so that several threads do share them:
+// a ring of 50,388 markings (one component), and the same ring with a way
+// out of it that never comes back.
+TEST(Reversibility, SharedLevelsReachWhatOneThreadReaches)
+{
+    const int n = 8, k = 12;
+    std::vector<std::vector<int>> in(std::size_t(n + 1), std::vector<int>(std::size_t(n + 1), 0)),
+        out = in;
+    for (int i = 0; i < n; ++i) {
+        in[std::size_t(i)][std::size_t(i)] = 1;
+        out[std::size_t(i)][std::size_t((i + 1) % n)] = 1;
+    }
+    in[std::size_t(n)][0] = 1; // the way out: from P1 to P9
+    out[std::size_t(n)][std::size_t(n)] = 1;
+    std::vector<int> marks(std::size_t(n + 1), 0);
+    marks[0] = k;
+    for (const bool wayOut : {false, true}) {
+        SCOPED_TRACE(wayOut ? "with a way out" : "a ring");
+        const auto rows = std::size_t(wayOut ? n + 1 : n);
+        const petri::NetDescription d = read(
+            testing_support::describe(n + 1, {in.begin(), in.begin() + std::ptrdiff_t(rows)},
+                                      {out.begin(), out.begin() + std::ptrdiff_t(rows)}, marks));
+        const petri::AnalysisNet net = analysable(d);
+        const petri::CompiledNet compiled(net);
+        petri::MemoryBudget budget(std::uint64_t(1) << 30);
+        petri::reach::Explored explored(compiled, d.Marks, budget);
+        const petri::reach::SearchResult r =
+            petri::reach::searchBreadthFirst(explored, d.Marks, {}, {}, budget);
+        ASSERT_EQ(r.stop, StopReason::Complete);
+        const auto always = [](std::uint64_t) { return true; };
+        const auto one = petri::reach::findReversible(explored, budget, always, {1, 1});
+        const auto four = petri::reach::findReversible(explored, budget, always, {4, 1});
+        ASSERT_EQ(one.end, petri::reach::PassEnd::Done);
+        ASSERT_EQ(four.end, petri::reach::PassEnd::Done);
+        EXPECT_EQ(one.reversible, !wayOut);
+        EXPECT_EQ(four.reversible, !wayOut);
+    }
 }
 
 // Worked by hand: t1 moves the token of P1 to P2, t2 would move one back but

@@ -1,6 +1,9 @@
 #include "petri/core/reach/Components.h"
 
+#include "petri/core/reach/Crew.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -85,7 +88,8 @@ private:
 
 } // namespace
 
-Reversal findReversible(Explored& x, MemoryBudget& budget, const Proceed& proceed)
+Reversal findReversible(Explored& x, MemoryBudget& budget, const Proceed& proceed,
+                        const PassThreads& threads)
 {
     Reversal result;
     // Said before anything is held: a window shows the phase at once.
@@ -101,33 +105,80 @@ Reversal findReversible(Explored& x, MemoryBudget& budget, const Proceed& procee
         result.end = PassEnd::MemoryLimit;
         return result;
     }
-    std::vector<bool> seen(slots, false);
-    std::vector<std::uint32_t> queue;
-    queue.reserve(std::size_t(n));
-    Neighbours around(x);
     std::uint32_t root = Done;
     for (std::uint64_t s = 0; s < slots && root == Done; ++s)
         if (x.table.holds(x.table.slotAt(s)) && x.layout.level(x.table.slotAt(s)) == 0)
             root = std::uint32_t(s);
     if (root == Done)
         return result;
-    seen[root] = true;
-    queue.push_back(root);
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        if (head != 0 && (head & 0xFFFF) == 0 && !proceed(head)) {
-            result.end = PassEnd::Cancelled;
-            return result;
-        }
-        around.load(queue[head]);
-        for (std::size_t t = 0; t < x.net.transitions(); ++t) {
-            const std::uint64_t u = around.before(t);
-            if (u != Done && !seen[u]) {
-                seen[u] = true;
-                queue.push_back(std::uint32_t(u));
+    // Which markings are reached does not depend on the order they are
+    // reached in: a level's markings are shared out, each predecessor is
+    // claimed by one bit set atomically, and whoever claims it queues it.
+    std::vector<std::atomic<std::uint64_t>> seen(static_cast<std::size_t>(slots / 64 + 1));
+    std::vector<std::uint32_t> queue(static_cast<std::size_t>(n));
+    seen[root / 64].store(std::uint64_t(1) << (root % 64), std::memory_order_relaxed);
+    queue[0] = root;
+    std::atomic<std::uint64_t> tail{1};
+    Crew crew(threadsFor(threads.threads));
+    std::vector<Neighbours> arounds;
+    arounds.reserve(crew.size());
+    for (unsigned i = 0; i < crew.size(); ++i)
+        arounds.emplace_back(x);
+    constexpr std::uint64_t MostRun = 256, Batch = 256;
+    std::atomic<bool> stop{false};
+    std::uint64_t asked = 0; // markings gone through when proceed was last asked
+    for (std::uint64_t head = 0; head < tail.load() && !stop;) {
+        const std::uint64_t end = tail.load();
+        const unsigned participants =
+            end - head >= threads.parallelFrom ? std::min<unsigned>(crew.ready(), crew.size()) : 1;
+        std::atomic<std::uint64_t> grab{head};
+        // Smaller runs for a small level, so that every thread gets some.
+        const std::uint64_t run =
+            std::clamp<std::uint64_t>((end - head) / (4 * participants), 1, MostRun);
+        crew.run(participants, [&](unsigned i) {
+            Neighbours& around = arounds[i];
+            std::uint32_t found[Batch];
+            std::size_t count = 0;
+            const auto flush = [&] {
+                const std::uint64_t at = tail.fetch_add(count, std::memory_order_relaxed);
+                std::copy_n(found, count, queue.begin() + std::ptrdiff_t(at));
+                count = 0;
+            };
+            for (;;) {
+                const std::uint64_t from = grab.fetch_add(run, std::memory_order_relaxed);
+                if (from >= end || stop.load(std::memory_order_relaxed))
+                    break;
+                // Only the calling thread may ask: the window hears it there.
+                if (i == 0 && from - asked >= 0x10000) {
+                    asked = from;
+                    if (!proceed(from))
+                        stop = true;
+                }
+                for (std::uint64_t k = from; k < std::min(from + run, end); ++k) {
+                    around.load(queue[std::size_t(k)]);
+                    for (std::size_t t = 0; t < x.net.transitions(); ++t) {
+                        const std::uint64_t u = around.before(t);
+                        if (u == Done)
+                            continue;
+                        const std::uint64_t bit = std::uint64_t(1) << (u % 64);
+                        if (seen[std::size_t(u / 64)].fetch_or(bit, std::memory_order_relaxed) &
+                            bit)
+                            continue;
+                        found[count++] = std::uint32_t(u);
+                        if (count == Batch)
+                            flush();
+                    }
+                }
             }
-        }
+            flush();
+        });
+        head = end;
     }
-    result.reversible = queue.size() == n;
+    if (stop) {
+        result.end = PassEnd::Cancelled;
+        return result;
+    }
+    result.reversible = tail.load() == n;
     return result;
 }
 

@@ -35,7 +35,16 @@ struct Reversal
     bool reversible = false;
 };
 
-Reversal findReversible(Explored& explored, MemoryBudget& budget, const Proceed& proceed);
+// How many threads the backward search may share a level among (0: every
+// core), and the least level worth sharing.
+struct PassThreads
+{
+    unsigned threads = 0;
+    std::uint64_t parallelFrom = 2048;
+};
+
+Reversal findReversible(Explored& explored, MemoryBudget& budget, const Proceed& proceed,
+                        const PassThreads& threads = {});
 
 struct Components
 {

@@ -55,7 +55,9 @@ void findComponents(reach::Explored& explored, const std::vector<std::int32_t>& 
             options.progress({done, report.markings, budget.held(), AnalysisPhase::Components});
         return true;
     };
-    const reach::Reversal reversal = reach::findReversible(explored, budget, proceed);
+    reach::PassThreads threads;
+    threads.threads = options.threads;
+    const reach::Reversal reversal = reach::findReversible(explored, budget, proceed, threads);
     report.componentsStop = stopOf(reversal.end);
     if (reversal.end != reach::PassEnd::Done)
         return;

@@ -66,28 +66,35 @@ inline bool sameRecord(const std::uint8_t* a, const std::uint8_t* b, std::size_t
 }
 
 // Whole-word copy: it may spill into the 8 spare bytes after the record.
+// Records of up to 16 bytes, the usual, take fixed copies the compiler writes
+// inline; a loop here would be turned into a call to memcpy.
 inline void copyRecord(std::uint8_t* to, const std::uint8_t* from, std::size_t size)
 {
+    if (size <= 16) {
+        std::memcpy(to, from, 8);
+        if (size > 8)
+            std::memcpy(to + 8, from + 8, 8);
+        return;
+    }
     for (std::size_t i = 0; i < size; i += 8)
         std::memcpy(to + i, from + i, 8);
 }
 
-// Exactly size bytes, in copies of fixed lengths the compiler writes inline:
-// a call to memcpy for a record of a few bytes costs more than the copy.
+// Exactly size bytes, in copies of fixed lengths for records of up to 16.
 inline void copyExact(std::uint8_t* to, const std::uint8_t* from, std::size_t size)
 {
-    if (size >= 8) {
-        std::size_t i = 0;
-        for (; i + 8 <= size; i += 8)
-            std::memcpy(to + i, from + i, 8);
-        if (i != size)
-            std::memcpy(to + size - 8, from + size - 8, 8);
+    if (size > 16) {
+        std::memcpy(to, from, size);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
     } else if (size >= 4) {
         std::memcpy(to, from, 4);
         std::memcpy(to + size - 4, from + size - 4, 4);
-    } else {
-        for (std::size_t i = 0; i < size; ++i)
-            to[i] = from[i];
+    } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
     }
 }
 
