@@ -147,17 +147,24 @@ petri::NetDescription readNet(const std::string& text)
     return petri::readDescription(buffer).net;
 }
 
+// The plain searches' seen set: whole markings as vectors.
+struct MarkingHash
+{
+    std::size_t operator()(const std::vector<std::int32_t>& v) const
+    {
+        std::size_t h = 0;
+        for (std::int32_t x : v)
+            h = h * 1000003u ^ std::hash<std::int32_t>()(x);
+        return h;
+    }
+};
+using MarkingSet = std::unordered_set<std::vector<std::int32_t>, MarkingHash>;
+
 std::uint64_t baseline(const petri::NetDescription& d)
 {
     petri::DmManager net(d);
     const auto P = std::size_t(net.PosCount);
-    std::unordered_set<std::vector<std::int32_t>, decltype([](const std::vector<std::int32_t>& v) {
-                           std::size_t h = 0;
-                           for (std::int32_t x : v)
-                               h = h * 1000003u ^ std::hash<std::int32_t>()(x);
-                           return h;
-                       })>
-        seen;
+    MarkingSet seen;
     std::queue<const std::vector<std::int32_t>*> queue;
     queue.push(&*seen.insert(d.Marks).first);
     std::vector<std::int32_t> next(P);
@@ -331,13 +338,7 @@ const ModelNet& model(std::size_t i)
 std::uint64_t baselineOf(const ModelNet& m)
 {
     const petri::CompiledNet net(m.net);
-    std::unordered_set<std::vector<std::int32_t>, decltype([](const std::vector<std::int32_t>& v) {
-                           std::size_t h = 0;
-                           for (std::int32_t x : v)
-                               h = h * 1000003u ^ std::hash<std::int32_t>()(x);
-                           return h;
-                       })>
-        seen;
+    MarkingSet seen;
     std::queue<const std::vector<std::int32_t>*> queue;
     queue.push(&*seen.insert(m.start).first);
     while (!queue.empty()) {

@@ -34,20 +34,4 @@ CompiledNet::CompiledNet(const AnalysisNet& net)
         m_mostChanges = std::max(m_mostChanges, changes(t).size());
 }
 
-bool CompiledNet::isOpenWithOmega(std::size_t t, const std::int64_t* marking) const
-{
-    const Ranges& r = m_ranges[t];
-    const Ranges& end = m_ranges[t + 1];
-    for (std::uint32_t i = r.inputs; i < end.inputs; ++i)
-        if (marking[m_inputs[i].place] < m_inputs[i].weight)
-            return false;
-    for (std::uint32_t i = r.inhibitors; i < end.inhibitors; ++i) {
-        const Inhibitor& h = m_inhibitors[i];
-        const std::int64_t tokens = marking[h.place];
-        if (tokens < h.low || tokens >= h.high)
-            return false;
-    }
-    return true;
-}
-
 } // namespace petri

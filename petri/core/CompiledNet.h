@@ -40,21 +40,7 @@ public:
     std::size_t places() const { return m_places; }
     std::size_t transitions() const { return m_ranges.size() - 1; }
 
-    bool isOpen(std::size_t t, const std::int32_t* marking) const
-    {
-        const Ranges& r = m_ranges[t];
-        const Ranges& end = m_ranges[t + 1];
-        for (std::uint32_t i = r.inputs; i < end.inputs; ++i)
-            if (marking[m_inputs[i].place] < m_inputs[i].weight)
-                return false;
-        for (std::uint32_t i = r.inhibitors; i < end.inhibitors; ++i) {
-            const Inhibitor& h = m_inhibitors[i];
-            const std::int32_t tokens = marking[h.place];
-            if (tokens < h.low || tokens >= h.high)
-                return false;
-        }
-        return true;
-    }
+    bool isOpen(std::size_t t, const std::int32_t* marking) const { return opensIn(t, marking); }
 
     // The counts t leaves in the places it changes, in the order of
     // changes(t), whether t is open or not. False when one would leave 32
@@ -110,7 +96,10 @@ public:
     // The same on counts that may be Omega: omega is enough for any input
     // and too much for any inhibitor, and stays omega when fired. The counts
     // fired are exact in 64 bits and may pass 32; the caller judges them.
-    bool isOpenWithOmega(std::size_t t, const std::int64_t* marking) const;
+    bool isOpenWithOmega(std::size_t t, const std::int64_t* marking) const
+    {
+        return opensIn(t, marking);
+    }
     void fireWithOmega(std::size_t t, std::int64_t* marking) const
     {
         for (const Change& c : changes(t))
@@ -136,6 +125,24 @@ public:
     bool hasInhibitors() const { return !m_inhibitors.empty(); }
 
 private:
+    // Counts of either width; omega, the largest, is enough for every input
+    // and never below an inhibitor's threshold.
+    template <class Count> bool opensIn(std::size_t t, const Count* marking) const
+    {
+        const Ranges& r = m_ranges[t];
+        const Ranges& end = m_ranges[t + 1];
+        for (std::uint32_t i = r.inputs; i < end.inputs; ++i)
+            if (marking[m_inputs[i].place] < m_inputs[i].weight)
+                return false;
+        for (std::uint32_t i = r.inhibitors; i < end.inhibitors; ++i) {
+            const Inhibitor& h = m_inhibitors[i];
+            const Count tokens = marking[h.place];
+            if (tokens < h.low || tokens >= h.high)
+                return false;
+        }
+        return true;
+    }
+
     struct Ranges
     {
         std::uint32_t inputs = 0, inhibitors = 0, changes = 0; // where t's lists start
