@@ -211,6 +211,7 @@ void BM_Baseline(benchmark::State& state)
 }
 
 // components: whether liveness, reversibility and home markings are found too.
+// range(1): threads, 0 for every core.
 void explore(benchmark::State& state, bool components)
 {
     const petri::NetDescription d = readNet(nets()[std::size_t(state.range(0))].text);
@@ -219,6 +220,7 @@ void explore(benchmark::State& state, bool components)
     options.stateLimit = 20'000'000;
     options.memoryLimit = std::uint64_t(4) << 30;
     options.components = components;
+    options.threads = unsigned(state.range(1));
     std::uint64_t markings = 0;
     std::size_t peak = 0;
     for (auto _ : state) {
@@ -446,6 +448,14 @@ void nameModels(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }
 
+// Wall time: the search's other threads do not count in the caller's.
+void nameNetsAndThreads(benchmark::internal::Benchmark* b)
+{
+    for (std::size_t i = 0; i < nets().size(); ++i)
+        b->Args({std::int64_t(i), 1})->Args({std::int64_t(i), 0});
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+}
+
 void nameNets(benchmark::internal::Benchmark* b)
 {
     for (std::size_t i = 0; i < nets().size(); ++i)
@@ -453,8 +463,8 @@ void nameNets(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-BENCHMARK(BM_Explore)->Apply(nameNets);
-BENCHMARK(BM_ExploreAndComponents)->Apply(nameNets);
+BENCHMARK(BM_Explore)->Apply(nameNetsAndThreads);
+BENCHMARK(BM_ExploreAndComponents)->Apply(nameNetsAndThreads);
 BENCHMARK(BM_Baseline)->Apply(nameNets);
 BENCHMARK(BM_Boundedness)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MccExplore)->Apply(nameModels);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <span>
 
 namespace petri::reach {
 
@@ -116,6 +117,20 @@ private:
     }
 
     bool begin();
+    bool anyDeadlock() const;
+    bool exploreAlone();
+    enum class Step
+    {
+        Done,
+        Again, // the layout grew under it: fire it once more
+        Stop,  // at the limit on markings or an overflow, as redoLevel would
+        Failed,
+    };
+    Step expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& stored);
+    bool widenAlone(const std::vector<std::int32_t>& high, const std::vector<std::int32_t>& low,
+                    bool levels, std::uint64_t stored);
+    void stopInside(Worker& w, std::uint64_t pos, std::uint64_t stored);
+    bool makeFrontierRoom(std::uint64_t records);
     bool exploreLevel();
     void expand(Worker& w, std::uint64_t pos);
     bool fireUnfit(Worker& w, std::uint64_t pos, std::size_t t, const std::uint8_t* record);
@@ -128,7 +143,7 @@ private:
                   bool levels);
     bool storeNext();
     bool takeFrontier();
-    void commitLevel();
+    void commitLevel(std::size_t workers);
     bool report(std::uint64_t explored);
     void runJob(unsigned participants, const std::function<void(unsigned, Worker&)>& job);
 
@@ -153,6 +168,7 @@ private:
     std::uint64_t m_count = 0;                            // markings in the frontier
     std::uint64_t m_level = 0;                            // the frontier's
     std::uint64_t m_nextCount = 0;
+    std::uint64_t m_nextCharged = 0; // bytes of m_nextFrontier charged this level
     unsigned m_participants = 1;
     std::atomic<std::uint64_t> m_grab{0}, m_done{0};
     std::atomic<bool> m_abort{false};
@@ -402,9 +418,288 @@ void Engine::expand(Worker& w, std::uint64_t pos)
     }
 }
 
+bool Engine::anyDeadlock() const
+{
+    for (std::uint64_t pos = 0; pos < m_count; ++pos) {
+        const std::uint8_t* record = m_frontier.data() + pos * keyBytes();
+        bool open = false;
+        for (std::size_t t = 0; t < T() && !open; ++t)
+            open = m_packed->isOpen(t, record);
+        if (!open)
+            return true;
+    }
+    return false;
+}
+
+// Room in the next frontier for `records` more, charged as it doubles.
+bool Engine::makeFrontierRoom(std::uint64_t records)
+{
+    const std::uint64_t need = records * keyBytes() + 8;
+    if (need <= m_nextFrontier.size())
+        return true;
+    const std::uint64_t bytes = std::max<std::uint64_t>(need, 2 * m_nextFrontier.size());
+    if (bytes > m_nextCharged) {
+        if (!charge(bytes - m_nextCharged))
+            return false;
+        m_nextCharged = bytes;
+    }
+    m_nextFrontier.resize(bytes);
+    return true;
+}
+
+// One thread explores the level in order and stores each new marking at
+// once, at the end of the next frontier: the order of the finders without
+// a next-level table. The stops fall where redoLevel puts them.
+bool Engine::exploreAlone()
+{
+    Worker& w = m_workers[0];
+    w.clearLevel();
+    w.largest = std::numeric_limits<std::int64_t>::min();
+    m_nextFrontier.clear();
+    m_nextCharged = 0;
+    if (!m_layout.levelFits(m_level + 1) && !widenAlone(m_start, m_start, true, 0))
+        return stopAtOnce(StopReason::MemoryLimit);
+    if (w.successors.size() < T() * (keyBytes() + 8) + 8) {
+        w.successors.assign(T() * (keyBytes() + 8) + 8, 0);
+        w.hashes.assign(T(), 0);
+    }
+    std::uint64_t stored = 0;
+    std::uint64_t reported = 0;
+    for (std::uint64_t pos = 0; pos < m_count; ++pos) {
+        const Step step = expandAlone(w, pos, stored);
+        if (step == Step::Again) {
+            --pos;
+            continue;
+        }
+        if (step == Step::Stop) {
+            stopInside(w, pos, stored);
+            return false;
+        }
+        if (step == Step::Failed)
+            return stopAtOnce(StopReason::MemoryLimit);
+        if ((pos & (Chunk - 1)) == Chunk - 1) {
+            if (m_settings.cancel && m_settings.cancel->load())
+                return stopAtOnce(StopReason::Cancelled);
+            if (pos + 1 - reported >= ReportEvery) {
+                reported = pos + 1;
+                m_nextCount = stored;
+                const bool going = report(m_result.explored + pos + 1);
+                m_nextCount = 0;
+                if (!going)
+                    return stopAtOnce(StopReason::Cancelled);
+            }
+        }
+    }
+    commitLevel(1);
+    m_result.largestSum = std::max(m_result.largestSum, w.largest);
+    for (std::size_t p = 0; p < P(); ++p) {
+        m_result.lowest[p] = std::min(m_result.lowest[p], w.lowest[p]);
+        m_result.highest[p] = std::max(m_result.highest[p], w.highest[p]);
+    }
+    m_frontier.swap(m_nextFrontier);
+    m_frontier.resize(stored * keyBytes() + 8);
+    std::vector<std::uint8_t>().swap(m_nextFrontier);
+    m_count = stored;
+    m_level += 1;
+    m_result.markings += stored;
+    m_result.levels = m_level + 1;
+    if (w.witnessAt != None) {
+        m_result.goalMet = true;
+        m_result.witness.resize(P());
+        m_layout.unpack(m_frontier.data() + w.witnessAt * keyBytes(), m_result.witness.data());
+        return false;
+    }
+    {
+        std::lock_guard lock(m_budgetMutex);
+        m_budget.give(m_takenInLevel);
+        m_takenInLevel = 0;
+    }
+    if (!takeFrontier())
+        return false;
+    if (m_result.explored >= m_nextReport) {
+        m_nextReport = m_result.explored + ReportEvery;
+        if (!report(m_result.explored))
+            return stopAtOnce(StopReason::Cancelled);
+    }
+    return true;
+}
+
+Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& stored)
+{
+    const std::size_t kb = keyBytes(), stride = kb + 8;
+    const std::uint8_t* record = m_frontier.data() + pos * kb;
+    std::size_t opens = 0;
+    for (std::size_t t = 0; t < T(); ++t) {
+        const bool open = m_packed->isOpen(t, record);
+        w.open[t] = char(open);
+        if (open) {
+            w.opened[t] = 1;
+            ++opens;
+        }
+    }
+    if (opens == 0) {
+        ++w.deadlocks;
+        if (w.deadlockAt.size() < m_settings.deadlockExamples)
+            w.deadlockAt.push_back(pos);
+        return Step::Done;
+    }
+    w.fire.clear();
+    if (m_reduce) {
+        m_layout.unpack(record, w.marking.data());
+        w.stubborn->choose(w.marking.data(), w.open, w.fire);
+    } else {
+        for (std::size_t t = 0; t < T(); ++t)
+            if (w.open[t])
+                w.fire.push_back(std::uint32_t(t));
+    }
+    // Every successor fired before any is stored: an overflow stops the
+    // search before this marking's successors count.
+    bool unfit = false;
+    for (std::size_t i = 0; i < w.fire.size(); ++i) {
+        const std::uint32_t t = w.fire[i];
+        std::uint8_t* to = w.successors.data() + i * stride;
+        if (m_packed->fire(t, record, to) == PackedNet::Fired::Fits) {
+            const std::uint64_t h = hashRecord(to, kb);
+            w.hashes[i] = h;
+            m_table.prefetch(h);
+            continue;
+        }
+        m_layout.unpack(record, w.marking.data());
+        std::size_t place = 0;
+        if (!m_net.fireChanges(t, w.marking.data(), w.counts.data(), &place)) {
+            m_result.stop = StopReason::TokenOverflow;
+            m_result.overflowTransition = t;
+            m_result.overflowPlace = place;
+            m_result.overflowMarking = w.marking;
+            return Step::Stop;
+        }
+        const auto changes = m_net.changes(t);
+        for (std::size_t c = 0; c < changes.size(); ++c)
+            w.marking[std::size_t(changes[c].place)] = w.counts[c];
+        if (!unfit)
+            w.wideMarkings.clear();
+        unfit = true;
+        w.wideMarkings.insert(w.wideMarkings.end(), w.marking.begin(), w.marking.end());
+    }
+    if (unfit) {
+        std::vector<std::int32_t> high = m_start, low = m_start;
+        for (std::size_t k = 0; k < w.wideMarkings.size(); ++k) {
+            high[k % P()] = std::max(high[k % P()], w.wideMarkings[k]);
+            low[k % P()] = std::min(low[k % P()], w.wideMarkings[k]);
+        }
+        return widenAlone(high, low, false, stored) ? Step::Again : Step::Failed;
+    }
+    for (std::size_t i = 0; i < w.fire.size(); ++i) {
+        const std::uint8_t* key = w.successors.data() + i * stride;
+        const std::uint64_t h = w.hashes[i];
+        if (m_table.find(key, h))
+            continue;
+        if (m_result.markings + stored >= m_settings.stateLimit) {
+            m_result.stop = StopReason::StateLimit;
+            return Step::Stop;
+        }
+        const std::size_t shard = StateTable::shardOf(h);
+        const std::uint64_t growth = m_table.seenGrowth(shard, 1);
+        if (growth != 0 && !m_tableHeld.allows(growth))
+            return Step::Failed;
+        if (!makeFrontierRoom(stored + 1))
+            return Step::Failed;
+        m_table.makeRoom(shard, 1);
+        m_tableHeld.hold(m_table.bytes());
+        m_table.store(key, h, m_level + 1);
+        std::uint8_t* at = m_nextFrontier.data() + stored * kb;
+        copyExact(at, key, kb);
+        const auto changes = m_net.changes(w.fire[i]);
+        for (std::size_t c = 0; c < changes.size(); ++c) {
+            const auto p = std::size_t(changes[c].place);
+            const auto tokens =
+                std::int32_t(std::int64_t(m_layout.value(key, p)) + m_layout.field(p).base);
+            w.lowest[p] = std::min(w.lowest[p], tokens);
+            w.highest[p] = std::max(w.highest[p], tokens);
+        }
+        w.largest = std::max(w.largest, m_layout.tokens(key));
+        if (m_goal.target && w.witnessAt == None) {
+            m_layout.unpack(key, w.marking.data());
+            if (m_goal.target(w.marking.data()))
+                w.witnessAt = stored;
+        }
+        ++stored;
+    }
+    w.arcs += w.fire.size();
+    return Step::Done;
+}
+
+// The layout grows with the level half explored: the seen set, the level
+// and what of the next is stored are all packed again.
+bool Engine::widenAlone(const std::vector<std::int32_t>& high, const std::vector<std::int32_t>& low,
+                        bool levels, std::uint64_t stored)
+{
+    const Layout old = m_layout;
+    if (!relayout(high, low, levels))
+        return false;
+    m_tableHeld.hold(m_table.bytes());
+    const std::size_t kb = keyBytes(), oldKb = old.keyBytes();
+    if (kb != oldKb) {
+        if (!charge((m_count + stored) * kb + 16))
+            return false;
+        for (std::vector<std::uint8_t>* records : {&m_frontier, &m_nextFrontier}) {
+            const std::uint64_t n = records == &m_frontier ? m_count : stored;
+            std::vector<std::uint8_t> packed(n * kb + 8);
+            for (std::uint64_t i = 0; i < n; ++i) {
+                old.unpack(records->data() + i * oldKb, m_workers[0].marking.data());
+                m_layout.pack(m_workers[0].marking.data(), packed.data() + i * kb);
+            }
+            records->swap(packed);
+        }
+        m_nextCharged = 0; // what is charged stays so till the level ends
+    } else {
+        std::vector<std::uint8_t> key(kb + 8);
+        for (std::vector<std::uint8_t>* records : {&m_frontier, &m_nextFrontier}) {
+            const std::uint64_t n = records == &m_frontier ? m_count : stored;
+            for (std::uint64_t i = 0; i < n; ++i) {
+                std::uint8_t* r = records->data() + i * kb;
+                old.unpack(r, m_workers[0].marking.data());
+                m_layout.pack(m_workers[0].marking.data(), key.data());
+                copyExact(r, key.data(), kb);
+            }
+        }
+    }
+    Worker& w = m_workers[0];
+    if (w.successors.size() < T() * (kb + 8) + 8)
+        w.successors.assign(T() * (kb + 8) + 8, 0);
+    if (w.hashes.size() < T())
+        w.hashes.assign(T(), 0);
+    return true;
+}
+
+// What a stop inside the level leaves: the markings explored before pos and
+// the new ones stored, as redoLevel counts them.
+void Engine::stopInside(Worker& w, std::uint64_t pos, std::uint64_t stored)
+{
+    m_result.arcs += w.arcs;
+    m_result.deadlocks += w.deadlocks;
+    for (std::size_t t = 0; t < T(); ++t)
+        m_result.enabledSomewhere[t] |= w.opened[t];
+    for (const std::uint64_t d : w.deadlockAt) {
+        if (m_result.deadlockExamples.size() >= m_settings.deadlockExamples)
+            break;
+        std::vector<std::int32_t> m(P());
+        m_layout.unpack(m_frontier.data() + d * keyBytes(), m.data());
+        m_result.deadlockExamples.push_back(std::move(m));
+    }
+    for (std::size_t p = 0; p < P(); ++p) {
+        m_result.lowest[p] = std::min(m_result.lowest[p], w.lowest[p]);
+        m_result.highest[p] = std::max(m_result.highest[p], w.highest[p]);
+    }
+    m_result.largestSum = std::max(m_result.largestSum, w.largest);
+    m_result.explored += pos;
+    m_result.markings += stored;
+    if (stored != 0)
+        m_result.levels = m_level + 2;
+}
+
 bool Engine::exploreLevel()
 {
-    m_participants = m_count >= m_settings.parallelFrom ? m_crew.ready() : 1;
     const std::size_t stride = keyBytes() + 8;
     for (Worker& w : m_workers) {
         w.clearLevel();
@@ -444,10 +739,11 @@ bool Engine::exploreLevel()
     return !m_abort;
 }
 
-void Engine::commitLevel()
+// What the first `workers` saw of the level.
+void Engine::commitLevel(std::size_t workers)
 {
     std::vector<std::uint64_t> deadlocks;
-    for (Worker& w : m_workers) {
+    for (Worker& w : std::span(m_workers).first(workers)) {
         m_result.arcs += w.arcs;
         m_result.deadlocks += w.deadlocks;
         deadlocks.insert(deadlocks.end(), w.deadlockAt.begin(), w.deadlockAt.end());
@@ -730,7 +1026,7 @@ bool Engine::endLevel()
         return false;
 
     // Before any repacking: the deadlocks are read from the frontier.
-    commitLevel();
+    commitLevel(m_workers.size());
     if (m_result.goalMet)
         return false;
 
@@ -815,6 +1111,14 @@ void Engine::loop()
         if (!frontierHeld.hold(m_count * keyBytes() + 8)) {
             m_result.stop = StopReason::MemoryLimit;
             break;
+        }
+        m_participants = m_count >= m_settings.parallelFrom ? m_crew.ready() : 1;
+        // A level that ends a search for deadlocks is gone through as before,
+        // since none of the next level may count then.
+        if (m_participants == 1 && !(m_goal.deadlock && anyDeadlock())) {
+            if (!exploreAlone())
+                break;
+            continue;
         }
         if (!exploreLevel()) {
             bool refused = false, cancelled = true;

@@ -62,12 +62,16 @@ std::uint64_t StateTable::size() const
 std::uint64_t StateTable::bytes() const
 {
     // The shards' own records and counts are held whatever the markings.
-    std::uint64_t n = Shards * (sizeof(Seen) + sizeof(Next) + 3 * sizeof(std::uint64_t));
+    return Shards * (sizeof(Seen) + sizeof(Next) + 3 * sizeof(std::uint64_t)) + m_blockBytes;
+}
+
+void StateTable::countBlocks()
+{
+    m_blockBytes = 0;
     for (const Seen& s : m_seen)
-        n += s.block.bytes();
+        m_blockBytes += s.block.bytes();
     for (const Next& s : m_next)
-        n += s.block.bytes();
-    return n;
+        m_blockBytes += s.block.bytes();
 }
 
 Block StateTable::newSeen(std::uint64_t size) const
@@ -104,6 +108,7 @@ void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
             j = after(j, size);
         copyExact(fresh.get() + j * m_slotBytes, from, m_slotBytes);
     }
+    m_blockBytes += fresh.bytes() - s.block.bytes();
     s.block = std::move(fresh);
     s.slots = s.block.get();
     s.size = size;
@@ -240,6 +245,7 @@ void StateTable::repack(const Layout& old)
         m_next[k].count = next[k].count;
         m_next[k].publish();
     }
+    countBlocks();
 }
 
 bool StateTable::offer(const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder)
@@ -300,6 +306,7 @@ void StateTable::growNext(std::size_t shard)
             j = after(j, size);
         copyExact(grown.entries + j * stride, e, stride);
     }
+    m_blockBytes += fresh.bytes() - n.block.bytes();
     n.block = std::move(fresh);
     n.entries = n.block.get();
     n.size = size;
@@ -318,6 +325,7 @@ void StateTable::emptyNext(std::size_t shard)
 void StateTable::dropNext()
 {
     for (Next& n : m_next) {
+        m_blockBytes -= n.block.bytes();
         n.block = Block();
         n.entries = nullptr;
         n.size = n.count = 0;

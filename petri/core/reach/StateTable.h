@@ -50,7 +50,7 @@ public:
 
     // ---- the seen set ----
     std::uint64_t size() const;
-    std::uint64_t bytes() const; // both parts, as allocated
+    std::uint64_t bytes() const; // both parts, as allocated; kept up to date, not summed
     void prefetch(std::uint64_t hash) const
     {
         const Seen& s = m_seen[shardOf(hash)];
@@ -186,6 +186,7 @@ private:
     static std::uint64_t seenSize(std::uint64_t count);
     static std::uint64_t nextSize(std::uint64_t count);
     Block newSeen(std::uint64_t size) const;
+    void countBlocks();
     void fillNext(Next& n, std::uint64_t size) const;
 
     const Layout* m_layout;
@@ -197,6 +198,7 @@ private:
     std::vector<std::uint64_t> m_seenAfter = std::vector<std::uint64_t>(Shards),
                                m_nextAfter = std::vector<std::uint64_t>(Shards);
     std::uint64_t m_slotCount = 0;
+    std::uint64_t m_blockBytes = 0; // of every shard's block
 };
 
 } // namespace petri::reach
