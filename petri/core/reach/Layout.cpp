@@ -59,6 +59,13 @@ void Layout::widen(std::size_t p, std::int64_t tokens)
 {
     Field& f = m_fields[p];
     f.width = std::max(f.width, bitsFor(std::uint64_t(tokens - f.base)));
+    // The bits the last key byte leaves over go to this field: a count that
+    // keeps growing then repacks every marking less often, for nothing.
+    std::uint64_t bits = 0;
+    for (const Field& g : m_fields)
+        bits += g.width;
+    const auto spare = std::uint8_t((8 - bits % 8) % 8);
+    f.width = std::uint8_t(std::min<unsigned>(32, f.width + spare));
     placeFields();
 }
 

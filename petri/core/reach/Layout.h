@@ -65,8 +65,8 @@ public:
         return m_baseTokens + std::int64_t(sum);
     }
 
-    // Place p's field grows to hold tokens; records packed before must be
-    // packed again.
+    // Place p's field grows to hold tokens, and more while the key bytes
+    // stay as many; records packed before must be packed again.
     void widen(std::size_t p, std::int64_t tokens);
 
     // The level after the key; all ones marks a slot that holds nothing.
