@@ -35,14 +35,15 @@ struct Searched
 };
 
 Searched search(const petri::AnalysisNet& net, const Marking& start, unsigned threads,
-                std::uint64_t stateLimit = 10'000'000, const petri::reach::SearchGoal& goal = {})
+                std::uint64_t stateLimit = 10'000'000, const petri::reach::SearchGoal& goal = {},
+                std::uint64_t parallelFrom = 1)
 {
     const petri::CompiledNet compiled(net);
     petri::MemoryBudget budget(std::uint64_t(1) << 30);
     petri::reach::Explored explored(compiled, start, budget);
     petri::reach::SearchSettings settings;
     settings.threads = threads;
-    settings.parallelFrom = 1;
+    settings.parallelFrom = parallelFrom;
     settings.stateLimit = stateLimit;
     settings.deadlockExamples = 4;
     Searched run{petri::reach::searchBreadthFirst(explored, start, settings, goal, budget), {}};
@@ -67,6 +68,52 @@ petri::NetDescription widerNet(testing_support::SplitMix& random)
     for (int p = 0; p < d.PosCount; ++p)
         d.Marks.push_back(random.between(0, 4));
     return d;
+}
+
+// Tokens travel a ring of places a step a firing, so that the markings lie
+// on many small levels. A
+// pump, when asked for, turns a ring token into `pump` tokens of a last
+// place, which starts empty (its field widens inside a level) or a few
+// pumps under the 32-bit top (it overflows inside one).
+petri::NetDescription deepNet(testing_support::SplitMix& random, int pump, bool nearTop)
+{
+    const int ring = random.between(3, 5), places = ring + (pump ? 1 : 0);
+    const auto row = std::vector<int>(std::size_t(places), 0);
+    std::vector<std::vector<int>> in, out;
+    for (int i = 0; i < ring; ++i) {
+        in.push_back(row);
+        out.push_back(row);
+        in.back()[std::size_t(i)] = 1;
+        out.back()[std::size_t((i + 1) % ring)] = 1;
+    }
+    // Beside it a token moves or goes, perhaps while another place is
+    // empty: no net grows without bound.
+    for (int extra = random.between(0, 2); extra > 0; --extra) {
+        in.push_back(row);
+        out.push_back(row);
+        const auto from = std::size_t(random.between(0, ring - 1)),
+                   to = std::size_t(random.between(0, ring - 1)),
+                   empty = std::size_t(random.between(0, ring - 1));
+        in.back()[from] = random.between(1, 2);
+        if (random.percent(60))
+            out.back()[to] = 1;
+        if (empty != from && random.percent(40))
+            in.back()[empty] = -1;
+    }
+    std::vector<int> marks(std::size_t(places), 0);
+    marks[0] = random.between(3, 8);
+    for (int p = 1; p < ring; ++p)
+        marks[std::size_t(p)] = random.between(0, 1);
+    if (pump) {
+        in.push_back(row);
+        out.push_back(row);
+        in.back()[0] = 1;
+        out.back()[std::size_t(ring)] = pump;
+        if (nearTop)
+            marks[std::size_t(ring)] =
+                2147483647 - pump * random.between(1, 3) - random.between(0, pump - 1);
+    }
+    return read(describe(places, in, out, marks));
 }
 
 // The lister's graph with each marking's distance from the start.
@@ -255,6 +302,99 @@ TEST(Threads, OverflowAndWideningInsideALevel)
         const Searched one = search(analysable(d), d.Marks, 1);
         for (const unsigned threads : {2u, 5u})
             expectSame(one, search(analysable(d), d.Marks, threads));
+    }
+}
+
+// Many small levels, explored by one thread storing each new marking as it
+// finds it, against every level shared among threads and against levels
+// shared only from a few markings on: the same counts, bounds, witnesses
+// and their sequences, the same order to taken, the same stops, with a
+// limit, a widening or an overflow inside a level.
+TEST(Threads, DeepNetsAsOneThread)
+{
+    struct Kind
+    {
+        const char* name;
+        int pumpLow, pumpHigh; // the pump's tokens, 0 for none
+        bool nearTop;
+        StopReason stop;
+    };
+    const Kind kinds[] = {
+        {"ring", 0, 0, false, StopReason::Complete},
+        {"widening", 200, 100000, false, StopReason::Complete},
+        {"overflow", 1000, 100000, true, StopReason::TokenOverflow},
+    };
+    testing_support::SplitMix random(9090);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        int deep = 0, stopped = 0;
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const int pump = kind.pumpHigh ? random.between(kind.pumpLow, kind.pumpHigh) : 0;
+            const petri::NetDescription d = deepNet(random, pump, kind.nearTop);
+            const petri::AnalysisNet net = analysable(d);
+            const auto mixedFrom = std::uint64_t(random.between(2, 6));
+            const Searched one = search(net, d.Marks, 1), many = search(net, d.Marks, 3),
+                           mixed = search(net, d.Marks, 3, 10'000'000, {}, mixedFrom);
+            expectSame(one, many);
+            expectSame(one, mixed);
+            if (one.result.stop != kind.stop)
+                continue;
+            ++stopped;
+            deep += one.result.levels >= 15;
+            if (kind.stop == StopReason::Complete) {
+                // The oracle: the lister's count and first deadlocks.
+                const Listed l = list(d, 100000);
+                ASSERT_TRUE(l.graph.complete());
+                EXPECT_EQ(one.result.markings, l.graph.markings.size());
+                std::vector<Marking> firstDeadlocks;
+                for (std::size_t i = 0; i < l.graph.markings.size() && firstDeadlocks.size() < 4;
+                     ++i)
+                    if (l.deadlock[i])
+                        firstDeadlocks.push_back(l.graph.markings[i]);
+                EXPECT_EQ(one.result.deadlockExamples, firstDeadlocks);
+            }
+            if (one.result.markings < 2)
+                continue;
+            const auto limit = std::uint64_t(random.between(1, int(one.result.markings) - 1));
+            const Searched cutOne = search(net, d.Marks, 1, limit);
+            EXPECT_EQ(cutOne.result.stop, StopReason::StateLimit);
+            EXPECT_EQ(cutOne.result.markings, limit);
+            expectSame(cutOne, search(net, d.Marks, 3, limit));
+            expectSame(cutOne, search(net, d.Marks, 3, limit, {}, mixedFrom));
+
+            // The first marking with half the start's ring tokens in one place,
+            // and the first deadlock.
+            petri::reach::SearchGoal goal;
+            const std::int32_t half = d.Marks[0] / 2 + 1;
+            const auto ring = std::size_t(d.PosCount - (pump ? 1 : 0));
+            goal.target = [=](const std::int32_t* m) {
+                return std::any_of(m + 1, m + ring, [&](std::int32_t k) { return k >= half; });
+            };
+            expectSame(search(net, d.Marks, 1, 10'000'000, goal),
+                       search(net, d.Marks, 3, 10'000'000, goal, mixedFrom));
+            goal = {};
+            goal.deadlock = true;
+            expectSame(search(net, d.Marks, 1, 10'000'000, goal),
+                       search(net, d.Marks, 3, 10'000'000, goal));
+
+            std::vector<Marking> taken[2];
+            for (const unsigned threads : {1u, 3u}) {
+                std::vector<Marking>& seen = taken[threads == 1 ? 0 : 1];
+                goal = {};
+                goal.taken = [&](std::uint64_t id, const std::int32_t* m) {
+                    EXPECT_EQ(id, seen.size());
+                    seen.emplace_back(m, m + d.PosCount);
+                    return true;
+                };
+                search(net, d.Marks, threads, 10'000'000, goal, mixedFrom);
+            }
+            EXPECT_EQ(taken[0], taken[1]);
+        }
+        EXPECT_GT(stopped, 40);
+        if (kind.stop == StopReason::Complete) {
+            EXPECT_GT(deep, 30);
+        }
     }
 }
 
