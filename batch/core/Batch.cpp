@@ -416,6 +416,10 @@ constexpr Option convertOptions[] = {
                  "выразить не может (больше 512 байт, ёмкости, цвета, дуги веса 0, проверочные "
                  "и сбрасывающие дуги), отвергается с сообщением, что не так"},
 };
+// The searches of analyse and query take it alike.
+constexpr Option threadsOption = {"--threads N",
+                                  "сколько потоков строят граф достижимости (от 1, больше 1024 "
+                                  "не бывает; по умолчанию столько, сколько ядер)"};
 constexpr Option analyseOptions[] = {
     {"--json", "отчёт в JSON: массив {\"file\", \"report\"}, с --structure ещё и "
                "\"structure\" (поля — в man korvala-batch)"},
@@ -430,8 +434,7 @@ constexpr Option analyseOptions[] = {
               "EXPLICIT» (ReachabilityDeadlock, QuasiLiveness, Liveness, OneSafe, "
               "StableMarking); ответа, который не найден, нет и в выводе"},
     {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
-    {"--threads N", "сколько потоков строят граф достижимости (от 1, больше 1024 не бывает; "
-                    "по умолчанию столько, сколько ядер)"},
+    threadsOption,
 };
 constexpr Option queryOptions[] = {
     {"УСЛОВИЕ", "например «P1 + P3 >= 2 and not fireable(4)»: суммы фишек в позициях (имя, id "
@@ -445,6 +448,7 @@ constexpr Option queryOptions[] = {
               "UpperBounds — число; условие из командной строки названо своим номером"},
     {"--json", "ответы в JSON"},
     {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
+    threadsOption,
 };
 
 const Subcommand table[] = {
@@ -463,7 +467,8 @@ const Subcommand table[] = {
      "тупики, границы позиций, живость, инварианты, а с --structure и вкладку «Структура»: "
      "классы сети, сифоны и ловушки, уравнение состояния",
      analyse, analyseOptions},
-    {"query", "ФАЙЛ [УСЛОВИЕ...] [--properties ФАЙЛ.xml...] [--mcc | --json] [--states N]",
+    {"query",
+     "ФАЙЛ [УСЛОВИЕ...] [--properties ФАЙЛ.xml...] [--mcc | --json] [--states N] [--threads N]",
      "ищет по сети из описания или файла PNML достижимую разметку, где выполняется каждое "
      "условие, и печатает её с кратчайшей последовательностью срабатываний или что такой "
      "нет ни в одной достижимой разметке; отвечает и на вопросы файлов свойств конкурса",
