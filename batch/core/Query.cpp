@@ -49,8 +49,7 @@ std::optional<int> readSettings(const std::vector<std::string>& args, Io& io,
             settings.properties.push_back(args[++k]);
         } else if (arg.rfind("--properties=", 0) == 0) {
             settings.properties.push_back(arg.substr(13));
-        } else if (arg == "--") {
-            positional.insert(positional.end(), args.begin() + std::ptrdiff_t(k) + 1, args.end());
+        } else if (endOfOptions(args, k, positional)) {
             break;
         } else if (arg.rfind("--", 0) == 0) {
             return usageError(io, "неизвестный параметр " + shownName(arg));
