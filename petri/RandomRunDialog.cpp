@@ -6,14 +6,40 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
+#include <charconv>
 #include <random>
 
 namespace petri {
+
+namespace {
+
+// Digits of a number of 64 bits: a key that would leave them is refused as
+// it is typed, not found out later by a greyed "Запустить".
+class SeedValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        if (input.isEmpty())
+            return Intermediate;
+        const QByteArray digits = input.toLatin1();
+        for (const char c : digits)
+            if (c < '0' || c > '9')
+                return Invalid;
+        std::uint64_t value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return error == std::errc() && end == digits.data() + digits.size() ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
 
 RandomRunDialog::RandomRunDialog(std::int64_t count, std::uint64_t seed,
                                  std::optional<std::uint64_t> previous, QWidget* parent)
@@ -29,14 +55,14 @@ RandomRunDialog::RandomRunDialog(std::int64_t count, std::uint64_t seed,
     m_count->setAccessibleName(QStringLiteral("Сколько срабатываний"));
 
     m_seed->setObjectName(QStringLiteral("RandomRunSeed"));
-    m_seed->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,20}")), this));
+    m_seed->setValidator(new SeedValidator(this));
     m_seed->setText(QString::number(seed));
     // Room for the largest seed, 20 digits.
     m_seed->setMinimumWidth(m_seed->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 22 + 12);
     m_seed->setAccessibleName(QStringLiteral("Зерно"));
     m_seed->setAccessibleDescription(
-        QStringLiteral("С тем же зерном от той же разметки сработают те же переходы"));
+        QStringLiteral("Целое от 0 до 18446744073709551615. С тем же зерном от той же разметки "
+                       "сработают те же переходы"));
     auto* fresh = new QPushButton(QStringLiteral("&Новое"), this);
     fresh->setObjectName(QStringLiteral("RandomRunNewSeed"));
     fresh->setAutoDefault(false);

@@ -120,6 +120,8 @@ int run(const std::vector<std::string>& args, Io& io)
     int sweeps = DefaultSweeps;
     bool explain = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
+        if (endOfOptions(args, k, files))
+            break;
         const CountOption count = readCountOption(args, k, "--sweeps", 0);
         if (args[k] == "--explain") {
             explain = true;
@@ -165,15 +167,23 @@ int convert(const std::vector<std::string>& args, Io& io)
 {
     std::vector<std::string> files;
     std::string to;
+    bool toGiven = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
-        if (args[k] == "--to" && k + 1 < args.size())
-            to = args[++k];
-        else if (args[k].rfind("--to=", 0) == 0)
-            to = args[k].substr(5);
-        else if (args[k].rfind("--", 0) == 0)
+        if (endOfOptions(args, k, files))
+            break;
+        const bool separate = args[k] == "--to" && k + 1 < args.size();
+        if (separate || args[k].rfind("--to=", 0) == 0) {
+            // Which of two would be meant is a guess, and a wrong one reads the
+            // file in the other format.
+            if (toGiven)
+                return usageError(io, "convert: --to можно указать только один раз");
+            toGiven = true;
+            to = separate ? args[++k] : args[k].substr(5);
+        } else if (args[k].rfind("--", 0) == 0) {
             return usageError(io, "неизвестный параметр " + shownName(args[k]));
-        else
+        } else {
             files.push_back(args[k]);
+        }
     }
     if (to != "pnml" && to != "dbr")
         return usageError(io, "convert: нужно --to pnml или --to dbr");
@@ -248,14 +258,18 @@ int graphOne(const std::string& file, Io& io, bool medians)
 
 int graphCommand(const std::vector<std::string>& args, Io& io, bool medians)
 {
-    for (const std::string& arg : args) {
-        if (arg.rfind("--", 0) == 0)
-            return usageError(io, "неизвестный параметр " + shownName(arg));
+    std::vector<std::string> files;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (endOfOptions(args, k, files))
+            break;
+        if (args[k].rfind("--", 0) == 0)
+            return usageError(io, "неизвестный параметр " + shownName(args[k]));
+        files.push_back(args[k]);
     }
-    if (args.empty())
+    if (files.empty())
         return usageError(io, std::string(medians ? "medians" : "kruskal") +
                                   ": не указан файл матрицы");
-    return forEachFile(args, io, [medians](const std::string& file, Io& io) {
+    return forEachFile(files, io, [medians](const std::string& file, Io& io) {
         return graphOne(file, io, medians);
     });
 }
@@ -329,6 +343,8 @@ int analyse(const std::vector<std::string>& args, Io& io)
     AnalyseSettings settings;
     std::vector<std::string> files;
     for (std::size_t k = 0; k < args.size(); ++k) {
+        if (endOfOptions(args, k, files))
+            break;
         if (args[k] == "--json") {
             settings.json = true;
             continue;
@@ -416,6 +432,10 @@ constexpr Option convertOptions[] = {
                  "выразить не может (больше 512 байт, ёмкости, цвета, дуги веса 0, проверочные "
                  "и сбрасывающие дуги), отвергается с сообщением, что не так"},
 };
+// The searches of analyse and query take it alike.
+constexpr Option threadsOption = {"--threads N",
+                                  "сколько потоков строят граф достижимости (от 1, больше 1024 "
+                                  "не бывает; по умолчанию столько, сколько ядер)"};
 constexpr Option analyseOptions[] = {
     {"--json", "отчёт в JSON: массив {\"file\", \"report\"}, с --structure ещё и "
                "\"structure\" (поля — в man korvala-batch)"},
@@ -430,8 +450,7 @@ constexpr Option analyseOptions[] = {
               "EXPLICIT» (ReachabilityDeadlock, QuasiLiveness, Liveness, OneSafe, "
               "StableMarking); ответа, который не найден, нет и в выводе"},
     {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
-    {"--threads N", "сколько потоков строят граф достижимости (от 1, больше 1024 не бывает; "
-                    "по умолчанию столько, сколько ядер)"},
+    threadsOption,
 };
 constexpr Option queryOptions[] = {
     {"УСЛОВИЕ", "например «P1 + P3 >= 2 and not fireable(4)»: суммы фишек в позициях (имя, id "
@@ -445,6 +464,7 @@ constexpr Option queryOptions[] = {
               "UpperBounds — число; условие из командной строки названо своим номером"},
     {"--json", "ответы в JSON"},
     {"--states N", "предел числа разметок (от 1 до 2147483647, по умолчанию 10000000)"},
+    threadsOption,
 };
 
 const Subcommand table[] = {
@@ -463,7 +483,8 @@ const Subcommand table[] = {
      "тупики, границы позиций, живость, инварианты, а с --structure и вкладку «Структура»: "
      "классы сети, сифоны и ловушки, уравнение состояния",
      analyse, analyseOptions},
-    {"query", "ФАЙЛ [УСЛОВИЕ...] [--properties ФАЙЛ.xml...] [--mcc | --json] [--states N]",
+    {"query",
+     "ФАЙЛ [УСЛОВИЕ...] [--properties ФАЙЛ.xml...] [--mcc | --json] [--states N] [--threads N]",
      "ищет по сети из описания или файла PNML достижимую разметку, где выполняется каждое "
      "условие, и печатает её с кратчайшей последовательностью срабатываний или что такой "
      "нет ни в одной достижимой разметке; отвечает и на вопросы файлов свойств конкурса",
@@ -485,6 +506,15 @@ const Subcommand table[] = {
 std::span<const Subcommand> subcommands()
 {
     return table;
+}
+
+bool endOfOptions(const std::vector<std::string>& args, std::size_t k,
+                  std::vector<std::string>& files)
+{
+    if (args[k] != "--")
+        return false;
+    files.insert(files.end(), args.begin() + std::ptrdiff_t(k) + 1, args.end());
+    return true;
 }
 
 CountOption readCountOption(const std::vector<std::string>& args, std::size_t& k,

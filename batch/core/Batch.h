@@ -113,6 +113,11 @@ CountOption readCountOption(const std::vector<std::string>& args, std::size_t& k
 int badCount(Io& io, const CountOption& count, const std::string& name, const std::string& what,
              std::int32_t minimum);
 
+// "--" at args[k] ends the options: the rest go to files as they are, so a
+// file may be called "--json" or "-x". True when it was there.
+bool endOfOptions(const std::vector<std::string>& args, std::size_t k,
+                  std::vector<std::string>& files);
+
 // korvala-batch query (Query.cpp).
 int query(const std::vector<std::string>& args, Io& io);
 

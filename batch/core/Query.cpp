@@ -18,6 +18,7 @@ struct QuerySettings
     std::vector<std::string> conditions, properties;
     bool mcc = false, json = false;
     std::uint64_t stateLimit = petri::AnalysisOptions().stateLimit;
+    unsigned threads = 0; // every core
 };
 
 // The settings, or the usage error's exit code.
@@ -28,10 +29,16 @@ std::optional<int> readSettings(const std::vector<std::string>& args, Io& io,
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         const CountOption count = readCountOption(args, k, "--states", 1);
+        const CountOption threads =
+            count.given ? CountOption{} : readCountOption(args, k, "--threads", 1);
         if (count.given) {
             if (!count.value)
                 return badCount(io, count, "--states", "число разметок", 1);
             settings.stateLimit = std::uint64_t(*count.value);
+        } else if (threads.given) {
+            if (!threads.value)
+                return badCount(io, threads, "--threads", "число потоков", 1);
+            settings.threads = unsigned(*threads.value);
         } else if (arg == "--mcc") {
             settings.mcc = true;
         } else if (arg == "--json") {
@@ -42,8 +49,7 @@ std::optional<int> readSettings(const std::vector<std::string>& args, Io& io,
             settings.properties.push_back(args[++k]);
         } else if (arg.rfind("--properties=", 0) == 0) {
             settings.properties.push_back(arg.substr(13));
-        } else if (arg == "--") {
-            positional.insert(positional.end(), args.begin() + std::ptrdiff_t(k) + 1, args.end());
+        } else if (endOfOptions(args, k, positional)) {
             break;
         } else if (arg.rfind("--", 0) == 0) {
             return usageError(io, "неизвестный параметр " + shownName(arg));
@@ -111,6 +117,7 @@ int query(const std::vector<std::string>& args, Io& io)
 
     petri::AnalysisOptions options;
     options.stateLimit = settings.stateLimit;
+    options.threads = settings.threads;
     const petri::query::QueryReport report =
         petri::query::answerQuestions(loaded.net, loaded.net.marks, std::move(questions), options);
     if (settings.mcc)

@@ -130,6 +130,7 @@ NetReport analyseNet(const AnalysisNet& net, const std::vector<std::int32_t>& st
         report.transitionNames = net.transitionNames;
     }
     MemoryBudget budget(options.memoryLimit);
+    restartProcessPeak();
 
     // A cancel ends the analysis: the passes after it are not started. Each
     // pass reports a failed allocation itself as its memory limit; these

@@ -263,8 +263,11 @@ void writeReachability(const NetReport& report, std::size_t longest, std::string
             (r.componentsStop == StopReason::Cancelled ? "расчёт прерван" : "не хватило памяти") +
             ".\n";
     }
+    // The process's own peak where the system tells it: it holds every pass
+    // and the program itself, which is what a user sees the program take.
+    const std::uint64_t peak = report.processPeakBytes ? report.processPeakBytes : r.peakBytes;
     out += "  Хранение: " + counted(r.bytesPerMarking, "байт", "байта", "байт") +
-           " на разметку, пик памяти " + mebibytes(r.peakBytes) +
+           " на разметку, пик памяти " + mebibytes(peak) +
            " МиБ, потоков: " + unsignedNumber(r.threads) + "\n";
 }
 

@@ -192,7 +192,7 @@ struct NetReport
     CoverabilityReport coverability;
     InvariantsReport invariants;
     std::uint64_t peakBytes = 0;        // the most the passes held at once, as counted
-    std::uint64_t processPeakBytes = 0; // the whole process's, when the analysis ended
+    std::uint64_t processPeakBytes = 0; // the whole process's over the analysis
 
     // Some pass was stopped by the cancel flag: the report is what was
     // known by then.

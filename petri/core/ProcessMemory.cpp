@@ -4,7 +4,9 @@
 #include <cstring>
 
 #if defined(__unix__)
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 namespace petri {
@@ -30,6 +32,21 @@ std::uint64_t processPeakBytes()
         return std::uint64_t(usage.ru_maxrss) * 1024; // kibibytes on Linux
 #endif
     return 0;
+}
+
+bool restartProcessPeak()
+{
+#if defined(__linux__)
+    // "5" resets the high-water mark of the resident set (Linux 4.0 on).
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool done = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return done;
+#else
+    return false;
+#endif
 }
 
 } // namespace petri

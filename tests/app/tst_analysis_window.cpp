@@ -18,6 +18,7 @@
 #include "support/Files.h"
 #include "support/MainWindow.h"
 #include "support/QtTestMain.h"
+#include "support/ReportText.h"
 #include "support/WindowTest.h"
 
 #include <QAccessible>
@@ -43,6 +44,12 @@ namespace {
 // Puts a token in either place without end: the analysis runs until it is
 // cancelled (or reaches its limit of ten million markings).
 const QByteArray unbounded("Pos 2,Per 2,In{0,0,0,0},Out{1,0,0,1},Marks{0,0}");
+
+// The text as two runs share it.
+QString withoutStorage(const QString& text)
+{
+    return QString::fromStdString(testing_support::withoutStorage(text.toStdString()));
+}
 
 // One token drains in n steps: one deadlock after n firings.
 QByteArray drain(int n)
@@ -164,14 +171,17 @@ private slots:
         QVERIFY(w->isVisible());
         const petri::NetReport expected =
             expectedReport(*panel().net(), panel().initialMarks(), true, properties);
-        QCOMPARE(w->reportText(), QString::fromStdString(petri::formatReportText(expected)));
+        QCOMPARE(withoutStorage(w->reportText()),
+                 withoutStorage(QString::fromStdString(petri::formatReportText(expected))));
+        QCOMPARE(w->reportText().contains(QStringLiteral("Хранение:")), properties);
         QVERIFY(w->findChild<QPlainTextEdit*>("ReportText")->isReadOnly());
         QVERIFY(w->reportText().contains(QStringLiteral("P-инварианты")));
         QCOMPARE(w->reportText().contains(QStringLiteral("Граф достижимости")), properties);
     }
 
     // korvala-batch analyse prints, byte for byte, what the window shows for
-    // the same file opened and built, for each example and both reports.
+    // the same file opened and built, for each example and both reports, but
+    // for the memory each process took.
     void batchAnalysePrintsWhatTheWindowShows_data()
     {
         QTest::addColumn<QString>("file");
@@ -199,8 +209,9 @@ private slots:
         QStringList args{QStringLiteral("analyse"), file};
         if (!properties)
             args << QStringLiteral("--invariants");
-        QCOMPARE(QString::fromUtf8(testing_support::runBatch(QStringLiteral(KORVALA_BATCH), args)),
-                 w->reportText());
+        QCOMPARE(withoutStorage(QString::fromUtf8(
+                     testing_support::runBatch(QStringLiteral(KORVALA_BATCH), args))),
+                 withoutStorage(w->reportText()));
     }
 
     // Fired once by hand, the net's current marking is 1, 7, 5, 6, 3.

@@ -11,6 +11,7 @@
 #include "layout/view/SceneView.h"
 #include "petri/NetPanel.h"
 #include "petri/NetSchemeWindow.h"
+#include "petri/RandomRunDialog.h"
 #include "petri/SchemeGame.h"
 #include "petri/core/RandomPlay.h"
 #include "petri/core/WhyClosed.h"
@@ -403,6 +404,43 @@ private slots:
             clickTool("NetSchemeRandomRun");
         }
         QCOMPARE(history().lastStep(), before);
+    }
+
+    // The seed field takes the digits of a number of 64 bits and no key
+    // more: what it shows is always a seed "Запустить" can take.
+    void theSeedFieldHoldsSixtyFourBits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the largest") << "18446744073709551615"
+                                     << "18446744073709551615";
+        QTest::newRow("one more") << "18446744073709551616"
+                                  << "1844674407370955161";
+        QTest::newRow("21 digits") << "100000000000000000000"
+                                   << "10000000000000000000";
+        QTest::newRow("letters and signs") << "-12a3 4+"
+                                           << "1234";
+        QTest::newRow("zero") << "0"
+                              << "0";
+    }
+    void theSeedFieldHoldsSixtyFourBits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        petri::RandomRunDialog dialog(10, 5, std::nullopt, window.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("RandomRunSeed"));
+        auto* start = dialog.findChild<QPushButton*>(QStringLiteral("RandomRunStart"));
+        QVERIFY(field && start);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QVERIFY(!start->isEnabled());
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), shown);
+        QVERIFY(start->isEnabled());
+        QCOMPARE(dialog.seed(), std::optional<std::uint64_t>(shown.toULongLong()));
     }
 
     void escapeStopsARandomRun()

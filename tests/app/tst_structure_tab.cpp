@@ -18,6 +18,7 @@
 #include "support/ContextMenu.h"
 #include "support/MainWindow.h"
 #include "support/QtTestMain.h"
+#include "support/ReportText.h"
 #include "support/WindowTest.h"
 
 #include <QAccessible>
@@ -237,10 +238,13 @@ private slots:
         QVERIFY(w);
         const QString tab = w->structureTab()->text();
         QVERIFY(tab.startsWith(QStringLiteral("Структура сети: ")));
-        QCOMPARE(QString::fromUtf8(testing_support::runBatch(
-                     QStringLiteral(KORVALA_BATCH),
-                     {QStringLiteral("analyse"), file, QStringLiteral("--structure")})),
-                 w->reportText() + QStringLiteral("\n") + tab);
+        const QString printed = QString::fromUtf8(testing_support::runBatch(
+            QStringLiteral(KORVALA_BATCH),
+            {QStringLiteral("analyse"), file, QStringLiteral("--structure")}));
+        // The report's storage line names the memory each process took.
+        QCOMPARE(QString::fromStdString(testing_support::withoutStorage(printed.toStdString())),
+                 QString::fromStdString(testing_support::withoutStorage(
+                     (w->reportText() + QStringLiteral("\n") + tab).toStdString())));
     }
 
     // The marking typed in is checked; "Перейти" puts it into the net only

@@ -5,6 +5,7 @@
 #include "batch/core/Batch.h"
 #include "petri/core/DescriptionReader.h"
 #include "support/BatchRun.h"
+#include "support/ReportText.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ TEST_F(Batch, WrongUsageGivesTwo)
                                                {"convert", good},
                                                {"convert", good, "--to", "svg"},
                                                {"convert", good, good, "--to", "pnml"},
+                                               {"convert", good, "--to", "pnml", "--to=dbr"},
                                                {"analyse"},
                                                {"analyse", good, "--states"},
                                                {"analyse", good, "--states", "0"},
@@ -194,6 +196,40 @@ TEST_F(Batch, DescriptionLimitsAreTheWindows)
     EXPECT_NE(o.err.find(empty + ": Описание пусто"), std::string::npos) << o.err;
     // Text ends at the first zero byte, as the loader keeps it: no "PER" left.
     EXPECT_EQ(batchRun({"run", withZero}).code, batch::BadInput);
+}
+
+// "--" ends the options: a file named like one is read as a file, and each
+// subcommand gives what it gives for the file written plainly.
+TEST_F(Batch, AfterTwoDashesEveryWordIsAFile)
+{
+    const struct
+    {
+        std::vector<std::string> options; // the subcommand first
+        std::string content;
+        std::vector<std::string> after; // the words after the file
+    } rows[] = {
+        {{"run", "--sweeps", "3"}, sample, {}},       {{"analyse", "--invariants"}, sample, {}},
+        {{"convert", "--to", "pnml"}, sample, {}},    {{"query"}, sample, {"deadlock"}},
+        {{"medians"}, "В1;В2;К\n0;5;2\n1;0;3\n", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.options[0]);
+        std::vector<std::string> plain = {row.options[0], file("plain", row.content)},
+                                 dashed = row.options;
+        plain.insert(plain.end(), row.after.begin(), row.after.end());
+        plain.insert(plain.end(), row.options.begin() + 1, row.options.end());
+        dashed.insert(dashed.end(), {"--", file("--json", row.content)});
+        dashed.insert(dashed.end(), row.after.begin(), row.after.end());
+        const Outcome a = batchRun(plain), b = batchRun(dashed);
+        ASSERT_EQ(a.code, batch::AllWell) << a.err;
+        ASSERT_EQ(b.code, batch::AllWell) << b.err;
+        EXPECT_FALSE(a.out.empty());
+        std::string out = b.out;
+        const std::string name = "<name><text>--json</text>"; // the file's name is the net's
+        if (out.find(name) != std::string::npos)
+            out.replace(out.find(name), name.size(), "<name><text>plain</text>");
+        EXPECT_EQ(testing_support::withoutStorage(out), testing_support::withoutStorage(a.out));
+    }
 }
 
 TEST_F(Batch, ConvertRoundTrip)

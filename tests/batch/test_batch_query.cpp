@@ -131,6 +131,7 @@ TEST_F(BatchQuery, RefusalsSayWhatAndWhere)
              {"query", net, "deadlock", "--mcc", "--json"},
              {"query", net, "--properties"},
              {"query", net, "deadlock", "--states", "0"},
+             {"query", net, "deadlock", "--threads", "0"},
              {"query", net, "deadlock", "--fast"},
              {"analyse", "--mcc", "--json", net},
              {"analyse", "--mcc", "--structure", net},
@@ -139,6 +140,50 @@ TEST_F(BatchQuery, RefusalsSayWhatAndWhere)
         EXPECT_EQ(o.code, batch::WrongUsage) << args.size() << " " << args.back();
         EXPECT_NE(o.err.find("korvala-batch:"), std::string::npos);
     }
+}
+
+// Fourteen tokens, each moving between its own two places: 16384 markings,
+// the widest level 3432 of them, so that a search of several threads has
+// work for all. The answers, witnesses and counts must not depend on them.
+TEST_F(BatchQuery, ThreadsChangeNothingButTheirCount)
+{
+    std::string nodes, arcs;
+    for (int k = 0; k < 14; ++k) {
+        const std::string a = "a" + std::to_string(k), b = "b" + std::to_string(k);
+        nodes += "<place id=\"" + a + "\"><initialMarking><text>1</text></initialMarking></place>" +
+                 "<place id=\"" + b + "\"/><transition id=\"go" + std::to_string(k) +
+                 "\"/><transition id=\"back" + std::to_string(k) + "\"/>";
+        for (const auto& [from, to] :
+             {std::pair{a, "go" + std::to_string(k)}, std::pair{"go" + std::to_string(k), b},
+              std::pair{b, "back" + std::to_string(k)}, std::pair{"back" + std::to_string(k), a}})
+            arcs += "<arc id=\"" + from + "-" + to + "\" source=\"" + from + "\" target=\"" + to +
+                    "\"/>";
+    }
+    const std::string net = file(
+        "toggles.pnml", "<?xml version=\"1.0\"?><pnml xmlns=\"http://www.pnml.org/version-2009/"
+                        "grammar/pnml\"><net id=\"n\" type=\"http://www.pnml.org/version-2009/"
+                        "grammar/ptnet\"><page id=\"g\">" +
+                            nodes + arcs + "</page></net></pnml>");
+    std::string all = "b0";
+    for (int k = 1; k < 14; ++k)
+        all += " + b" + std::to_string(k);
+    const auto asked = [&](const char* threads) {
+        const Outcome o = batchRun(
+            {"query", net, all + " >= 14", "a3 + b3 >= 2", "--json", "--threads", threads});
+        EXPECT_EQ(o.code, batch::AllWell) << o.err;
+        return o.out;
+    };
+    const std::string one = asked("1"), three = asked("3");
+    EXPECT_NE(one.find("\"markings\":16384,"), std::string::npos) << one;
+    EXPECT_NE(one.find("\"threads\":1,"), std::string::npos) << one;
+    EXPECT_NE(three.find("\"threads\":3,"), std::string::npos) << three;
+    EXPECT_NE(one.find("\"marking\":[0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1],"),
+              std::string::npos)
+        << one;
+    std::string same = three;
+    const std::string count = "\"threads\":3";
+    same.replace(same.find(count), count.size(), "\"threads\":1");
+    EXPECT_EQ(same, one);
 }
 
 // *.pnml and *.xml are models, however large; anything else a description.

@@ -6,6 +6,7 @@
 
 #include "batch/core/Batch.h"
 #include "support/BatchRun.h"
+#include "support/ReportText.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,12 @@ TEST_F(BatchStructure, TextFollowsTheReport)
         ASSERT_EQ(report.code, batch::AllWell) << report.err;
         ASSERT_EQ(both.code, batch::AllWell) << both.err;
         EXPECT_TRUE(both.err.empty());
-        ASSERT_EQ(both.out.substr(0, report.out.size()), report.out);
-        const std::string structure = both.out.substr(report.out.size());
+        // The same report first, but for the memory each process took.
+        const std::size_t head = both.out.find("\nСтруктура сети");
+        ASSERT_NE(head, std::string::npos) << both.out;
+        ASSERT_EQ(testing_support::withoutStorage(both.out.substr(0, head)),
+                  testing_support::withoutStorage(report.out));
+        const std::string structure = both.out.substr(head);
         EXPECT_EQ(structure.rfind("\nСтруктура сети: 5 позиций, 4 перехода\n"
                                   "Начальная разметка (из описания): (",
                                   0),

@@ -5,13 +5,16 @@
 // exception.
 
 #include "analysis_nets.h"
+#include "petri/core/ProcessMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -343,6 +346,35 @@ TEST(Refusal, ListerOfSmallGraphs)
     g_ceiling = std::numeric_limits<std::size_t>::max();
     EXPECT_EQ(g.stop, StopReason::MemoryLimit);
     EXPECT_TRUE(petri::listReachabilityGraph(net, start, 300).complete());
+}
+
+// A job's peak is its own: after a restart the reading forgets 64 MiB the
+// process held and gave back before. The pages come from mmap, so that no
+// allocator (nor a sanitizer's quarantine) keeps them resident.
+TEST(ProcessPeak, RestartForgetsWhatWasGivenBack)
+{
+    constexpr std::size_t Big = std::size_t(64) << 20;
+    void* pages = mmap(nullptr, Big, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    std::memset(pages, 1, Big);
+    const std::uint64_t held = petri::processPeakBytes();
+    munmap(pages, Big);
+    EXPECT_GE(held, Big);
+    if (!petri::restartProcessPeak())
+        GTEST_SKIP() << "this system cannot restart the peak";
+    const std::uint64_t after = petri::processPeakBytes();
+    EXPECT_LE(after + Big / 2, held) << "before " << held << ", after " << after;
+
+    // The analysis restarts it too, or a small net would be charged the big block.
+    pages = mmap(nullptr, Big, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    std::memset(pages, 1, Big);
+    munmap(pages, Big);
+    const petri::NetDescription d = example("mutex.dbr");
+    const petri::NetReport report = petri::analyseNet(analysable(d), d.Marks, true, {});
+    EXPECT_GT(report.processPeakBytes, 0u);
+    EXPECT_LE(report.processPeakBytes + Big / 2, held)
+        << "before " << held << ", the analysis read " << report.processPeakBytes;
 }
 
 } // namespace

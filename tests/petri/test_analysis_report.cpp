@@ -2,6 +2,7 @@
 // worked example, and the JSON read back by Qt's own parser.
 
 #include "analysis_nets.h"
+#include "support/ReportText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,26 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sstream>
-
 namespace {
+
+using testing_support::withoutStorage;
 
 using namespace analysis_nets;
 
 petri::NetReport analyse(const petri::NetDescription& d, petri::AnalysisOptions options = {})
 {
     return petri::analyseNet(analysable(d), d.Marks, true, options);
-}
-
-// All lines but the one on storage, whose figures belong to the benchmark.
-std::string withoutStorage(const std::string& text)
-{
-    std::istringstream lines(text);
-    std::string out, line;
-    while (std::getline(lines, line))
-        if (line.find("Хранение:") == std::string::npos)
-            out += line + "\n";
-    return out;
 }
 
 TEST(ReportText, MutexWorkedByHand)
@@ -61,6 +51,30 @@ T-инварианты (минимальные неотрицательные)
   (Tn — переход n; столько срабатываний каждого перехода возвращают сеть в ту же разметку.)
 )";
     EXPECT_EQ(withoutStorage(petri::formatReportText(analyse(example("mutex.dbr")))), expected);
+}
+
+// The storage line's peak is the whole process's where the system told it,
+// else the exploration's own count; the rest of the line is the table's.
+TEST(ReportText, StoragePeakIsTheProcesssWhenKnown)
+{
+    petri::NetReport report = analyse(example("mutex.dbr"));
+    report.reachability.bytesPerMarking = 3;
+    report.reachability.peakBytes = 1 << 20;
+    report.reachability.threads = 2;
+    const struct
+    {
+        std::uint64_t process;
+        const char* line;
+    } rows[] = {
+        {std::uint64_t(5) << 19,
+         "  Хранение: 3 байта на разметку, пик памяти 2.5 МиБ, потоков: 2\n"},
+        {0, "  Хранение: 3 байта на разметку, пик памяти 1.0 МиБ, потоков: 2\n"},
+    };
+    for (const auto& row : rows) {
+        report.processPeakBytes = row.process;
+        const std::string text = petri::formatReportText(report);
+        EXPECT_NE(text.find(row.line), std::string::npos) << text;
+    }
 }
 
 TEST(ReportText, WhatALimitLeavesAndWhatOmegaSays)

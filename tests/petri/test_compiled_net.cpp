@@ -5,6 +5,7 @@
 
 #include "petri/core/CompiledNet.h"
 #include "petri/core/DmManager.h"
+#include "petri/core/reach/Layout.h"
 #include "support/SplitMix.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,64 @@ TEST(AgainstTheModel, RandomNetsAndMarkings)
 
 // A place at omega behaves as one holding more tokens than any weight or
 // threshold: as one at 2^31 - 1 for the open test, and it stays omega.
+// The packed rule's open set, found from the fields that are not 0, is what
+// the counts' rule opens: on fields of every width, over word boundaries,
+// with inhibitors, negative bases, places no firing changes, and whatever
+// follows the key in a stored slot.
+TEST(Packed, OpenInIsWhatTheCountsOpen)
+{
+    testing_support::SplitMix random(2027);
+    int open = 0, closed = 0;
+    for (int round = 0; round < 2000; ++round) {
+        petri::NetDescription d;
+        d.PosCount = random.between(1, 14);
+        d.PerCount = random.between(1, 12);
+        for (int i = 0; i < d.PosCount * d.PerCount; ++i) {
+            const int kind = random.between(0, 9);
+            d.InArcs.push_back(kind < 6   ? 0
+                               : kind < 8 ? random.between(1, 3)
+                                          : random.between(-5, -1));
+            d.OutArcs.push_back(random.percent(70) ? 0 : random.between(1, 3));
+        }
+        for (int p = 0; p < d.PosCount; ++p)
+            d.Marks.push_back(random.percent(80) ? random.between(0, 2) : random.between(-3, 40));
+        const petri::CompiledNet net(analysable(d));
+        petri::reach::Layout layout(net, d.Marks);
+        for (std::size_t p = 0; p < layout.places(); ++p)
+            if (layout.field(p).width != 0 && random.percent(40))
+                layout.widen(p, layout.field(p).base + (std::int64_t(1) << random.between(1, 30)));
+        const petri::reach::PackedNet packed(net, layout);
+        std::vector<std::uint8_t> record(layout.keyBytes() + 8);
+        std::vector<std::uint32_t> found;
+        for (int k = 0; k < 8; ++k) {
+            Ints marking(std::size_t(d.PosCount));
+            for (std::size_t p = 0; p < marking.size(); ++p) {
+                const auto& f = layout.field(p);
+                const std::int64_t room = std::int64_t(f.mask);
+                const std::int64_t v =
+                    random.percent(60) ? 0
+                    : random.percent(50)
+                        ? random.between(0, std::int32_t(std::min<std::int64_t>(room, 3)))
+                        : room;
+                marking[p] = std::int32_t(f.base + std::min(v, room));
+            }
+            layout.pack(marking.data(), record.data());
+            // A stored slot's level bytes follow the key.
+            std::fill(record.begin() + std::ptrdiff_t(layout.keyBytes()), record.end(), 0xFF);
+            std::vector<std::uint32_t> expected;
+            for (std::size_t t = 0; t < net.transitions(); ++t)
+                if (net.isOpen(t, marking.data()))
+                    expected.push_back(std::uint32_t(t));
+            packed.openIn(record.data(), found);
+            ASSERT_EQ(found, expected) << "round " << round << ", marking " << k;
+            open += int(expected.size());
+            closed += int(net.transitions() - expected.size());
+        }
+    }
+    EXPECT_GT(open, 10000);
+    EXPECT_GT(closed, 10000);
+}
+
 TEST(AgainstTheModel, OmegaIsMoreThanAnyCount)
 {
     testing_support::SplitMix random(2021);

@@ -122,6 +122,25 @@ TEST(Examples, ProducerCountsWorkedByHand)
     EXPECT_EQ(r.homeExample, (std::vector<std::int32_t>{0, 0, 2, 1, 0, 6}));
 }
 
+// The start's token goes to A or to B, which then pass it between them: the
+// home markings are those two, one firing away each, and the example is the
+// least of them, (0, 0, 1).
+TEST(Examples, HomeExampleIsTheNearestThenTheLeast)
+{
+    const petri::NetDescription d{3,
+                                  4,
+                                  {1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1},
+                                  {0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0},
+                                  {1, 0, 0}};
+    const petri::ReachabilityReport r = explore(d);
+    ASSERT_TRUE(r.complete());
+    EXPECT_EQ(r.markings, 3u);
+    EXPECT_FALSE(r.reversible);
+    EXPECT_EQ(r.homeMarkings, 2u);
+    EXPECT_EQ(r.homeExample, (std::vector<std::int32_t>{0, 0, 1}));
+    EXPECT_EQ(r.live, (std::vector<char>{0, 0, 1, 1}));
+}
+
 // Transition 2 empties place 1 into place 3; only then the inhibitor lets
 // transition 1 move place 2 into place 4, until place 4 holds 3.
 TEST(Examples, InhibitorWaitsForAnEmptyPlace)
@@ -220,6 +239,9 @@ TEST(AgainstSimpleExplorer, RandomSmallNets)
         EXPECT_EQ(again.reversible, g.reversible);
         EXPECT_EQ(again.homeMarkings, g.homeMarkings);
         EXPECT_EQ(again.components, r.components);
+        if (g.homeMarkings > 0) {
+            EXPECT_EQ(r.homeExample, g.homeExample);
+        }
         std::uint64_t previous = 0;
         for (const petri::Deadlock& deadlock : r.deadlockExamples) {
             EXPECT_TRUE(g.deadlocks.count(deadlock.marking));

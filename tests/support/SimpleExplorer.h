@@ -32,6 +32,7 @@ struct SimpleGraph
     bool reversible = false;
     std::uint64_t homeMarkings = 0;
     std::map<Marking, std::uint64_t> distance; // shortest number of firings from the start
+    Marking homeExample; // the nearest home marking to the start, then the least
 };
 
 inline SimpleGraph exploreSimply(const petri::NetDescription& description,
@@ -171,6 +172,16 @@ inline void judge(const petri::NetDescription& description, const std::vector<st
     }
     for (std::size_t i = 0; i < n; ++i)
         g.distance[all[i]] = d[i];
+    // all is in the markings' order, so the first of the nearest is the least.
+    std::size_t example = n;
+    for (std::size_t j = 0; j < n; ++j) {
+        bool home = true;
+        for (std::size_t i = 0; i < n && home; ++i)
+            home = reachable[i][j] != 0;
+        if (home && (example == n || d[j] < d[example]))
+            example = j;
+    }
+    g.homeExample = example == n ? SimpleGraph::Marking{} : all[example];
 }
 
 } // namespace testing_support

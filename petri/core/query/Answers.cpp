@@ -137,6 +137,7 @@ QueryReport answerQuestions(const AnalysisNet& net, const std::vector<std::int32
     }
     report.stop = r.stop;
     report.markings = r.markings;
+    report.threads = r.threads;
     report.explored = answerer.explored();
 
     report.answers = std::move(answerer.answers());
@@ -443,7 +444,8 @@ std::string formatQueryJson(const QueryReport& r)
     std::string s = "{\"places\":" + std::to_string(r.places) +
                     ",\"transitions\":" + std::to_string(r.transitions) + ",\"stop\":\"" +
                     stopReasonName(r.stop) + "\",\"markings\":" + std::to_string(r.markings) +
-                    ",\"explored\":" + std::to_string(r.explored) + ",\"answers\":[";
+                    ",\"explored\":" + std::to_string(r.explored) +
+                    ",\"threads\":" + std::to_string(r.threads) + ",\"answers\":[";
     for (std::size_t q = 0; q < r.questions.size(); ++q) {
         const Question& question = r.questions[q];
         const Answer& a = r.answers[q];

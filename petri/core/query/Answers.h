@@ -54,6 +54,7 @@ struct QueryReport
     std::uint64_t markings = 0, explored = 0;
     std::uint64_t stateLimit = 0, memoryLimit = 0;
     std::uint64_t peakBytes = 0;
+    unsigned threads = 1; // the search ran on
 };
 
 // What the net calls its places and transitions, for the readers of questions.

@@ -187,7 +187,7 @@ namespace {
 struct Frame
 {
     std::uint32_t node;
-    std::uint32_t next; // the next transition to try
+    std::uint32_t left; // its successors not tried yet
 };
 
 } // namespace
@@ -216,12 +216,58 @@ Components findComponents(Explored& x, MemoryBudget& budget, const Proceed& proc
     std::vector<std::int32_t> home;
     std::uint64_t homeLevel = 0;
     Neighbours around(x);
-
+    // Successors fired on the stored record itself, only for transitions
+    // that can open, and all of a marking's looked up together when it is
+    // entered: their cache misses overlap. Those not tried yet wait in
+    // `untried`, the top frame's on top, next one last.
+    const PackedNet packed(x.net, x.layout);
+    const std::size_t kb = x.layout.keyBytes(), stride = kb + 8;
+    std::vector<std::uint8_t> keys(T * stride + 8, 0);
+    std::vector<std::uint64_t> hashes(T);
+    std::vector<std::uint32_t> opens, untried;
+    opens.reserve(T);
+    const std::uint64_t fixed = held.bytes();
+    bool roomLeft = true;
     auto enter = [&](std::uint32_t v) {
         index[v] = low[v] = ++counter;
         onStack[v] = true;
         members.push_back(v);
-        frames.push_back({v, 0});
+        const std::uint8_t* slot = x.table.slotAt(v);
+        packed.openIn(slot, opens);
+        if (untried.size() + opens.size() > untried.capacity()) {
+            const std::size_t more = std::max<std::size_t>(
+                {2 * untried.capacity(), untried.size() + opens.size(), 4096});
+            if (!held.hold(fixed + more * 4)) {
+                roomLeft = false;
+                return;
+            }
+            untried.reserve(more);
+        }
+        for (std::size_t i = 0; i < opens.size(); ++i) {
+            std::uint8_t* key = keys.data() + i * stride;
+            hashes[i] = packed.fire(opens[i], slot, key) == PackedNet::Fired::Fits
+                            ? hashRecord(key, kb)
+                            : 0;
+            if (hashes[i])
+                x.table.prefetch(hashes[i]);
+        }
+        const std::size_t before = untried.size();
+        for (std::size_t i = opens.size(); i-- > 0;) {
+            std::uint64_t w = Done;
+            if (hashes[i]) {
+                w = x.table.numberOf(keys.data() + i * stride, hashes[i]);
+            } else { // fields too narrow: after a search that stopped
+                around.load(v);
+                w = around.after(opens[i]);
+            }
+            // A successor the table lacks is no arc (only after a search
+            // that stopped, which this pass does not follow).
+            if (w < slots) {
+                untried.push_back(std::uint32_t(w));
+                __builtin_prefetch(&index[std::size_t(w)]);
+            }
+        }
+        frames.push_back({v, std::uint32_t(untried.size() - before)});
     };
     std::uint32_t root = Done;
     for (std::uint64_t s = 0; s < slots && root == Done; ++s)
@@ -230,20 +276,15 @@ Components findComponents(Explored& x, MemoryBudget& budget, const Proceed& proc
     if (root == Done)
         return result;
     enter(root);
-    while (!frames.empty()) {
-        const std::uint32_t v = frames.back().node;
-        std::uint64_t w = Done;
-        const std::vector<std::int32_t>& marking = around.load(v);
-        std::size_t t = frames.back().next;
-        while (t < T && !x.net.isOpen(t, marking.data()))
-            ++t;
-        if (t < T) {
-            frames.back().next = std::uint32_t(t + 1);
-            w = around.after(t);
-        }
-        if (w != Done) {
+    while (!frames.empty() && roomLeft) {
+        Frame& top = frames.back();
+        const std::uint32_t v = top.node;
+        if (top.left > 0) {
+            --top.left;
+            const std::uint32_t w = untried.back();
+            untried.pop_back();
             if (index[w] == 0) {
-                enter(std::uint32_t(w));
+                enter(w);
                 if ((counter & 0xFFFF) == 0 && !proceed(counter)) {
                     result.end = PassEnd::Cancelled;
                     return result;
@@ -267,13 +308,16 @@ Components findComponents(Explored& x, MemoryBudget& budget, const Proceed& proc
                 std::fill(labels.begin(), labels.end(), 0);
                 for (std::size_t k = first; k < members.size(); ++k) {
                     const std::uint32_t m = members[k];
+                    const std::uint8_t* slot = x.table.slotAt(m);
+                    packed.openIn(slot, opens);
+                    for (const std::uint32_t u : opens)
+                        labels[u] = 1;
+                    // The home example: the nearest to the start, then the least.
+                    const std::uint64_t level = x.layout.level(slot);
+                    if (terminal != 0 || (!home.empty() && level > homeLevel))
+                        continue;
                     const std::vector<std::int32_t>& counts = around.load(m);
-                    for (std::size_t u = 0; u < T; ++u)
-                        if (x.net.isOpen(u, counts.data()))
-                            labels[u] = 1;
-                    const std::uint64_t level = x.layout.level(x.table.slotAt(m));
-                    if (terminal == 0 && (home.empty() || level < homeLevel ||
-                                          (level == homeLevel && counts < home))) {
+                    if (home.empty() || level < homeLevel || counts < home) {
                         home = counts;
                         homeLevel = level;
                     }
@@ -296,6 +340,10 @@ Components findComponents(Explored& x, MemoryBudget& budget, const Proceed& proc
             const std::uint32_t u = frames.back().node;
             low[u] = std::min(low[u], low[v]);
         }
+    }
+    if (!roomLeft) {
+        result.end = PassEnd::MemoryLimit;
+        return result;
     }
     result.count = components;
     result.terminal = terminal;

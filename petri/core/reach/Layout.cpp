@@ -83,9 +83,20 @@ void Layout::unpack(const std::uint8_t* record, std::int32_t* marking) const
         marking[p] = std::int32_t(std::int64_t(value(record, p)) + m_fields[p].base);
 }
 
-PackedNet::PackedNet(const CompiledNet& net, const Layout& layout) : m_keyBytes(layout.keyBytes())
+PackedNet::PackedNet(const CompiledNet& net, const Layout& layout)
+    : m_keyBytes(layout.keyBytes()), m_bits(layout.keyBits())
 {
-    const std::size_t T = net.transitions();
+    const std::size_t T = net.transitions(), P = layout.places();
+    m_owner.assign(std::size_t(m_bits), 0);
+    m_fieldEnd.assign(P, 0);
+    for (std::size_t p = 0; p < P; ++p) {
+        const Layout::Field& f = layout.field(p);
+        const std::uint64_t first = std::uint64_t(f.byte) * 8 + f.shift;
+        const auto width = std::uint64_t(__builtin_popcountll(f.mask));
+        std::fill_n(m_owner.begin() + std::ptrdiff_t(first), width, std::uint32_t(p));
+        m_fieldEnd[p] = first + width;
+    }
+    std::vector<std::vector<std::uint32_t>> keyed(P);
     m_firstTest.reserve(T + 1);
     m_firstStep.reserve(T + 1);
     constexpr std::int64_t Most = std::numeric_limits<std::int32_t>::max();
@@ -103,10 +114,24 @@ PackedNet::PackedNet(const CompiledNet& net, const Layout& layout) : m_keyBytes(
             }
             m_tests.push_back({f.byte, f.shift, f.mask, std::uint64_t(low), std::uint64_t(high)});
         };
-        for (const CompiledNet::Input& in : net.inputs(t))
+        // The key: a place whose field must not be 0.
+        std::int32_t key = -1;
+        const auto keyIfAboveZero = [&](std::int32_t place) {
+            if (key < 0 && m_tests.back().low > 0)
+                key = place;
+        };
+        for (const CompiledNet::Input& in : net.inputs(t)) {
             test(in.place, in.weight, Most + 1);
-        for (const CompiledNet::Inhibitor& h : net.inhibitors(t))
+            keyIfAboveZero(in.place);
+        }
+        for (const CompiledNet::Inhibitor& h : net.inhibitors(t)) {
             test(h.place, h.low, h.high);
+            keyIfAboveZero(h.place);
+        }
+        if (key < 0)
+            m_always.push_back(std::uint32_t(t));
+        else
+            keyed[std::size_t(key)].push_back(std::uint32_t(t));
         for (const CompiledNet::Change& c : net.changes(t)) {
             const Layout::Field& f = layout.field(std::size_t(c.place));
             m_steps.push_back({f.byte, f.shift, f.mask, c.delta,
@@ -115,6 +140,12 @@ PackedNet::PackedNet(const CompiledNet& net, const Layout& layout) : m_keyBytes(
     }
     m_firstTest.push_back(std::uint32_t(m_tests.size()));
     m_firstStep.push_back(std::uint32_t(m_steps.size()));
+    m_firstKeyed.reserve(P + 1);
+    for (const std::vector<std::uint32_t>& list : keyed) {
+        m_firstKeyed.push_back(std::uint32_t(m_keyed.size()));
+        m_keyed.insert(m_keyed.end(), list.begin(), list.end());
+    }
+    m_firstKeyed.push_back(std::uint32_t(m_keyed.size()));
 }
 
 } // namespace petri::reach

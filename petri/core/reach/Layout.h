@@ -9,6 +9,7 @@
 #include "petri/core/CompiledNet.h"
 #include "petri/core/reach/Record.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -122,6 +123,34 @@ public:
         return true;
     }
 
+    // The transitions open in record, in increasing order. Only those that
+    // take from a place whose field is not 0, and those that take from none,
+    // are tested: in most nets a marking holds a few tokens among many places.
+    void openIn(const std::uint8_t* record, std::vector<std::uint32_t>& out) const
+    {
+        out.assign(m_always.begin(), m_always.end());
+        for (std::uint64_t bit = 0; bit < m_bits;) {
+            const std::uint64_t word = load64(record + bit / 8) >> (bit % 8);
+            if (word == 0) {
+                bit += 64 - bit % 8;
+                continue;
+            }
+            bit += std::uint64_t(__builtin_ctzll(word));
+            if (bit >= m_bits)
+                break;
+            const std::uint32_t p = m_owner[bit];
+            out.insert(out.end(), m_keyed.begin() + m_firstKeyed[p],
+                       m_keyed.begin() + m_firstKeyed[p + 1]);
+            bit = m_fieldEnd[p];
+        }
+        std::size_t open = 0;
+        for (const std::uint32_t t : out)
+            if (isOpen(t, record))
+                out[open++] = t;
+        out.resize(open);
+        std::sort(out.begin(), out.end());
+    }
+
     enum class Fired
     {
         Fits,
@@ -159,7 +188,13 @@ private:
     };
 
     std::size_t m_keyBytes;
+    std::uint64_t m_bits;
     std::vector<std::uint32_t> m_firstTest, m_firstStep;
+    // For openIn: each transition is keyed to one place its tests need above
+    // the field's 0 (m_keyed, by place), or always tested when it has none.
+    std::vector<std::uint32_t> m_always, m_keyed, m_firstKeyed;
+    std::vector<std::uint32_t> m_owner;    // the place of each key bit
+    std::vector<std::uint64_t> m_fieldEnd; // the bit after each place's field
     std::vector<Test> m_tests;
     std::vector<Step> m_steps;
 };
