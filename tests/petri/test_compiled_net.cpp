@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -215,13 +216,13 @@ TEST(AgainstTheModel, RandomNetsAndMarkings)
 // A place at omega behaves as one holding more tokens than any weight or
 // threshold: as one at 2^31 - 1 for the open test, and it stays omega.
 // The packed rule's open set, found from the fields that are not 0, is what
-// the counts' rule opens: on fields of every width, over word boundaries,
-// with inhibitors, negative bases, places no firing changes, and whatever
-// follows the key in a stored slot.
-TEST(Packed, OpenInIsWhatTheCountsOpen)
+// the counts' rule opens, and so are the firings that lead to a marking:
+// on fields of every width, over word boundaries, with inhibitors, negative
+// bases, places no firing changes, and whatever follows the key in a slot.
+TEST(Packed, OpenAndLeadingAsTheCountsSay)
 {
     testing_support::SplitMix random(2027);
-    int open = 0, closed = 0;
+    int open = 0, closed = 0, backwards = 0;
     for (int round = 0; round < 2000; ++round) {
         petri::NetDescription d;
         d.PosCount = random.between(1, 14);
@@ -266,10 +267,42 @@ TEST(Packed, OpenInIsWhatTheCountsOpen)
             ASSERT_EQ(found, expected) << "round " << round << ", marking " << k;
             open += int(expected.size());
             closed += int(net.transitions() - expected.size());
+
+            // Backwards: the transitions whose firing comes here from a
+            // marking the fields hold, and that marking.
+            std::vector<std::uint32_t> leading;
+            std::vector<Ints> from;
+            for (std::size_t t = 0; t < net.transitions(); ++t) {
+                Ints before = marking;
+                bool fits = net.fireBackwards(t, before.data());
+                for (std::size_t p = 0; fits && p < before.size(); ++p)
+                    fits = layout.fits(p, before[p]);
+                if (fits && net.isOpen(t, before.data())) {
+                    leading.push_back(std::uint32_t(t));
+                    from.push_back(before);
+                }
+            }
+            packed.mayLeadTo(record.data(), found);
+            std::sort(found.begin(), found.end());
+            std::vector<std::uint32_t> led;
+            std::vector<Ints> came;
+            std::vector<std::uint8_t> before(record.size() + 8);
+            for (const std::uint32_t t : found)
+                if (packed.fireBackwards(t, record.data(), before.data()) &&
+                    packed.isOpen(t, before.data())) {
+                    led.push_back(t);
+                    Ints counts(marking.size());
+                    layout.unpack(before.data(), counts.data());
+                    came.push_back(counts);
+                }
+            ASSERT_EQ(led, leading) << "round " << round << ", marking " << k;
+            ASSERT_EQ(came, from);
+            backwards += int(leading.size());
         }
     }
     EXPECT_GT(open, 10000);
     EXPECT_GT(closed, 10000);
+    EXPECT_GT(backwards, 10000);
 }
 
 TEST(AgainstTheModel, OmegaIsMoreThanAnyCount)

@@ -33,19 +33,13 @@ public:
         }
         return m_marking;
     }
-    // t's successor (t open), or t's predecessor (when one is stored and t
-    // opens in it); Done when there is none.
-    std::uint64_t after(std::size_t t) { return moved(t, +1, false); }
-    std::uint64_t before(std::size_t t) { return moved(t, -1, true); }
-
-private:
-    // The marking fired forwards or backwards is looked up, then put back.
-    std::uint64_t moved(std::size_t t, int sign, bool mustOpen)
+    // t's successor (t open), Done when the table lacks it.
+    std::uint64_t after(std::size_t t)
     {
         const auto list = m_x.net.changes(t);
         for (const CompiledNet::Change& c : list) {
             const std::int64_t tokens =
-                std::int64_t(m_marking[std::size_t(c.place)]) + sign * std::int64_t(c.delta);
+                std::int64_t(m_marking[std::size_t(c.place)]) + std::int64_t(c.delta);
             if (tokens < std::numeric_limits<std::int32_t>::min() ||
                 tokens > std::numeric_limits<std::int32_t>::max())
                 return Done;
@@ -56,13 +50,13 @@ private:
                 tokens = std::int32_t(std::int64_t(tokens) + by * std::int64_t(c.delta));
             }
         };
-        shift(sign);
-        std::uint64_t number = Done;
-        if (!mustOpen || m_x.net.isOpen(t, m_marking.data()))
-            number = lookUp(list);
-        shift(-sign);
+        shift(+1);
+        const std::uint64_t number = lookUp(list);
+        shift(-1);
         return number;
     }
+
+private:
     std::uint64_t lookUp(std::span<const CompiledNet::Change> list)
     {
         const Layout& layout = m_x.layout;
@@ -120,10 +114,17 @@ Reversal findReversible(Explored& x, MemoryBudget& budget, const Proceed& procee
     queue[0] = root;
     std::atomic<std::uint64_t> tail{1};
     Crew crew(threadsFor(threads.threads));
-    std::vector<Neighbours> arounds;
-    arounds.reserve(crew.size());
-    for (unsigned i = 0; i < crew.size(); ++i)
-        arounds.emplace_back(x);
+    // Predecessors fired backwards on the stored record, only for the
+    // transitions that may lead to it, and a marking's looked up together.
+    const PackedNet packed(x.net, x.layout);
+    const std::size_t T = x.net.transitions(), kb = x.layout.keyBytes(), stride = kb + 8;
+    struct Scratch
+    {
+        std::vector<std::uint8_t> keys;
+        std::vector<std::uint64_t> hashes;
+        std::vector<std::uint32_t> leading;
+    };
+    std::vector<Scratch> scratch(crew.size());
     constexpr std::uint64_t MostRun = 256, Batch = 256;
     std::atomic<bool> stop{false};
     std::uint64_t asked = 0; // markings gone through when proceed was last asked
@@ -136,7 +137,12 @@ Reversal findReversible(Explored& x, MemoryBudget& budget, const Proceed& procee
         const std::uint64_t run =
             std::clamp<std::uint64_t>((end - head) / (4 * participants), 1, MostRun);
         crew.run(participants, [&](unsigned i) {
-            Neighbours& around = arounds[i];
+            Scratch& mine = scratch[i];
+            if (mine.keys.empty()) {
+                mine.keys.assign(T * stride + 8, 0);
+                mine.hashes.resize(T);
+                mine.leading.reserve(T);
+            }
             std::uint32_t found[Batch];
             std::size_t count = 0;
             const auto flush = [&] {
@@ -155,10 +161,20 @@ Reversal findReversible(Explored& x, MemoryBudget& budget, const Proceed& procee
                         stop = true;
                 }
                 for (std::uint64_t k = from; k < std::min(from + run, end); ++k) {
-                    around.load(queue[std::size_t(k)]);
-                    for (std::size_t t = 0; t < x.net.transitions(); ++t) {
-                        const std::uint64_t u = around.before(t);
-                        if (u == Done)
+                    const std::uint8_t* slot = x.table.slotAt(queue[std::size_t(k)]);
+                    packed.mayLeadTo(slot, mine.leading);
+                    std::size_t fired = 0;
+                    for (const std::uint32_t t : mine.leading) {
+                        std::uint8_t* key = mine.keys.data() + fired * stride;
+                        if (!packed.fireBackwards(t, slot, key) || !packed.isOpen(t, key))
+                            continue;
+                        mine.hashes[fired] = hashRecord(key, kb);
+                        x.table.prefetch(mine.hashes[fired++]);
+                    }
+                    for (std::size_t f = 0; f < fired; ++f) {
+                        const std::uint64_t u =
+                            x.table.numberOf(mine.keys.data() + f * stride, mine.hashes[f]);
+                        if (u == slots)
                             continue;
                         const std::uint64_t bit = std::uint64_t(1) << (u % 64);
                         if (seen[std::size_t(u / 64)].fetch_or(bit, std::memory_order_relaxed) &

@@ -96,7 +96,8 @@ PackedNet::PackedNet(const CompiledNet& net, const Layout& layout)
         std::fill_n(m_owner.begin() + std::ptrdiff_t(first), width, std::uint32_t(p));
         m_fieldEnd[p] = first + width;
     }
-    std::vector<std::vector<std::uint32_t>> keyed(P);
+    std::vector<std::vector<std::uint32_t>> keyed(P), leading(P);
+    std::vector<std::uint32_t> always, leadingAlways;
     m_firstTest.reserve(T + 1);
     m_firstStep.reserve(T + 1);
     constexpr std::int64_t Most = std::numeric_limits<std::int32_t>::max();
@@ -129,9 +130,30 @@ PackedNet::PackedNet(const CompiledNet& net, const Layout& layout)
             keyIfAboveZero(h.place);
         }
         if (key < 0)
-            m_always.push_back(std::uint32_t(t));
+            always.push_back(std::uint32_t(t));
         else
             keyed[std::size_t(key)].push_back(std::uint32_t(t));
+        // After t a place holds at least what t puts there: its key backwards
+        // is one where that is above the field's 0.
+        std::int32_t after = -1;
+        const auto puts = [&](std::int32_t place) {
+            std::int64_t put = 0;
+            for (const CompiledNet::Input& in : net.inputs(t))
+                put += in.place == place ? in.weight : 0;
+            for (const CompiledNet::Change& c : net.changes(t))
+                put += c.place == place ? c.delta : 0;
+            return put - layout.field(std::size_t(place)).base;
+        };
+        for (const CompiledNet::Change& c : net.changes(t))
+            if (after < 0 && puts(c.place) > 0)
+                after = c.place;
+        for (const CompiledNet::Input& in : net.inputs(t))
+            if (after < 0 && puts(in.place) > 0)
+                after = in.place;
+        if (after < 0)
+            leadingAlways.push_back(std::uint32_t(t));
+        else
+            leading[std::size_t(after)].push_back(std::uint32_t(t));
         for (const CompiledNet::Change& c : net.changes(t)) {
             const Layout::Field& f = layout.field(std::size_t(c.place));
             m_steps.push_back({f.byte, f.shift, f.mask, c.delta,
@@ -140,12 +162,22 @@ PackedNet::PackedNet(const CompiledNet& net, const Layout& layout)
     }
     m_firstTest.push_back(std::uint32_t(m_tests.size()));
     m_firstStep.push_back(std::uint32_t(m_steps.size()));
-    m_firstKeyed.reserve(P + 1);
-    for (const std::vector<std::uint32_t>& list : keyed) {
-        m_firstKeyed.push_back(std::uint32_t(m_keyed.size()));
-        m_keyed.insert(m_keyed.end(), list.begin(), list.end());
+    m_forward = index(std::move(keyed), std::move(always));
+    m_backward = index(std::move(leading), std::move(leadingAlways));
+}
+
+PackedNet::Keys PackedNet::index(std::vector<std::vector<std::uint32_t>> byPlace,
+                                 std::vector<std::uint32_t> always)
+{
+    Keys keys;
+    keys.always = std::move(always);
+    keys.first.reserve(byPlace.size() + 1);
+    for (const std::vector<std::uint32_t>& list : byPlace) {
+        keys.first.push_back(std::uint32_t(keys.keyed.size()));
+        keys.keyed.insert(keys.keyed.end(), list.begin(), list.end());
     }
-    m_firstKeyed.push_back(std::uint32_t(m_keyed.size()));
+    keys.first.push_back(std::uint32_t(keys.keyed.size()));
+    return keys;
 }
 
 } // namespace petri::reach

@@ -128,27 +128,36 @@ public:
     // are tested: in most nets a marking holds a few tokens among many places.
     void openIn(const std::uint8_t* record, std::vector<std::uint32_t>& out) const
     {
-        out.assign(m_always.begin(), m_always.end());
-        for (std::uint64_t bit = 0; bit < m_bits;) {
-            const std::uint64_t word = load64(record + bit / 8) >> (bit % 8);
-            if (word == 0) {
-                bit += 64 - bit % 8;
-                continue;
-            }
-            bit += std::uint64_t(__builtin_ctzll(word));
-            if (bit >= m_bits)
-                break;
-            const std::uint32_t p = m_owner[bit];
-            out.insert(out.end(), m_keyed.begin() + m_firstKeyed[p],
-                       m_keyed.begin() + m_firstKeyed[p + 1]);
-            bit = m_fieldEnd[p];
-        }
+        candidates(m_forward, record, out);
         std::size_t open = 0;
         for (const std::uint32_t t : out)
             if (isOpen(t, record))
                 out[open++] = t;
         out.resize(open);
         std::sort(out.begin(), out.end());
+    }
+    // The transitions that may lead to record from a predecessor, in no
+    // order: those that put tokens where record's field is not 0 (a firing
+    // leaves at least what it puts), and those that put none. Whether one
+    // does is for fireBackwards and isOpen on the predecessor to say.
+    void mayLeadTo(const std::uint8_t* record, std::vector<std::uint32_t>& out) const
+    {
+        candidates(m_backward, record, out);
+    }
+    // Writes into `to` the marking t's firing comes from to reach `from`;
+    // false when that leaves the fields (then it is stored nowhere).
+    bool fireBackwards(std::size_t t, const std::uint8_t* from, std::uint8_t* to) const
+    {
+        copyRecord(to, from, m_keyBytes);
+        for (std::uint32_t i = m_firstStep[t], end = m_firstStep[t + 1]; i < end; ++i) {
+            const Step& s = m_steps[i];
+            const std::uint64_t w = load64(to + s.byte);
+            const std::uint64_t v = ((w >> s.shift) & s.mask) - std::uint64_t(s.delta);
+            if (v > s.top)
+                return false;
+            store64(to + s.byte, (w & ~(s.mask << s.shift)) | (v << s.shift));
+        }
+        return true;
     }
 
     enum class Fired
@@ -187,12 +196,39 @@ private:
         std::uint64_t top; // the most the field may hold: its width, and 2^31 - 1 tokens
     };
 
+    // Each transition keyed to one place whose field must not be 0 for it
+    // (keyed, by place), or in `always` when it has none.
+    struct Keys
+    {
+        std::vector<std::uint32_t> always, keyed, first;
+    };
+    static Keys index(std::vector<std::vector<std::uint32_t>> byPlace,
+                      std::vector<std::uint32_t> always);
+    // The keyed transitions of the places whose fields are not 0, and the rest.
+    void candidates(const Keys& keys, const std::uint8_t* record,
+                    std::vector<std::uint32_t>& out) const
+    {
+        out.assign(keys.always.begin(), keys.always.end());
+        for (std::uint64_t bit = 0; bit < m_bits;) {
+            const std::uint64_t word = load64(record + bit / 8) >> (bit % 8);
+            if (word == 0) {
+                bit += 64 - bit % 8;
+                continue;
+            }
+            bit += std::uint64_t(__builtin_ctzll(word));
+            if (bit >= m_bits)
+                break;
+            const std::uint32_t p = m_owner[bit];
+            out.insert(out.end(), keys.keyed.begin() + keys.first[p],
+                       keys.keyed.begin() + keys.first[p + 1]);
+            bit = m_fieldEnd[p];
+        }
+    }
+
     std::size_t m_keyBytes;
     std::uint64_t m_bits;
     std::vector<std::uint32_t> m_firstTest, m_firstStep;
-    // For openIn: each transition is keyed to one place its tests need above
-    // the field's 0 (m_keyed, by place), or always tested when it has none.
-    std::vector<std::uint32_t> m_always, m_keyed, m_firstKeyed;
+    Keys m_forward, m_backward;            // for openIn and mayLeadTo
     std::vector<std::uint32_t> m_owner;    // the place of each key bit
     std::vector<std::uint64_t> m_fieldEnd; // the bit after each place's field
     std::vector<Test> m_tests;
