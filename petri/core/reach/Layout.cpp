@@ -64,8 +64,9 @@ void Layout::widen(std::size_t p, std::int64_t tokens)
     std::uint64_t bits = 0;
     for (const Field& g : m_fields)
         bits += g.width;
+    // Never past 31 bits for it: no count is more than 2^31 - 1.
     const auto spare = std::uint8_t((8 - bits % 8) % 8);
-    f.width = std::uint8_t(std::min<unsigned>(32, f.width + spare));
+    f.width = std::max(f.width, std::uint8_t(std::min<unsigned>(31, f.width + spare)));
     placeFields();
 }
 
