@@ -59,14 +59,20 @@ void Layout::widen(std::size_t p, std::int64_t tokens)
 {
     Field& f = m_fields[p];
     f.width = std::max(f.width, bitsFor(std::uint64_t(tokens - f.base)));
-    // The bits the last key byte leaves over go to this field: a count that
-    // keeps growing then repacks every marking less often, for nothing.
-    std::uint64_t bits = 0;
-    for (const Field& g : m_fields)
-        bits += g.width;
-    // Never past 31 bits for it: no count is more than 2^31 - 1.
-    const auto spare = std::uint8_t((8 - bits % 8) % 8);
-    f.width = std::max(f.width, std::uint8_t(std::min<unsigned>(31, f.width + spare)));
+    placeFields();
+}
+
+void Layout::spare(const std::vector<std::size_t>& grown)
+{
+    std::uint64_t left = (8 - m_bits % 8) % 8;
+    // Never past 31 bits: no count is more than 2^31 - 1.
+    for (std::size_t i = 0; i < grown.size() && left != 0; ++i) {
+        Field& f = m_fields[grown[i]];
+        if (f.width < 31) {
+            ++f.width;
+            --left;
+        }
+    }
     placeFields();
 }
 

@@ -66,9 +66,13 @@ public:
         return m_baseTokens + std::int64_t(sum);
     }
 
-    // Place p's field grows to hold tokens, and more while the key bytes
-    // stay as many; records packed before must be packed again.
+    // Place p's field grows to hold tokens; records packed before must be
+    // packed again.
     void widen(std::size_t p, std::int64_t tokens);
+    // A bit that the last key byte leaves over goes to each field just
+    // grown, while there are any: a count that keeps growing then repacks
+    // every marking less often, for nothing.
+    void spare(const std::vector<std::size_t>& grown);
 
     // The level after the key; all ones marks a slot that holds nothing.
     std::uint64_t emptyLevel() const

@@ -870,13 +870,16 @@ bool Engine::relayout(const std::vector<std::int32_t>& high, const std::vector<s
                       bool levels)
 {
     const Layout old = m_layout;
-    bool grown = levels;
+    std::vector<std::size_t> fields;
     for (const std::vector<std::int32_t>* needs : {&high, &low})
         for (std::size_t p = 0; p < P(); ++p)
             if (!m_layout.fits(p, (*needs)[p])) {
                 m_layout.widen(p, (*needs)[p]);
-                grown = true;
+                fields.push_back(p);
             }
+    if (!fields.empty())
+        m_layout.spare(fields);
+    const bool grown = levels || !fields.empty();
     if (levels)
         m_layout.widenLevels();
     if (!grown)
