@@ -305,6 +305,57 @@ TEST(Packed, OpenAndLeadingAsTheCountsSay)
     EXPECT_GT(backwards, 10000);
 }
 
+// Worked by hand on a ring of four places, a token in the first: every
+// field starts one bit wide, the key one byte.
+TEST(Packed, SpareBitsStayInTheKeyBytes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::int64_t>> widen; // place, tokens
+        std::vector<std::size_t> grown;
+        std::vector<int> widths;
+        std::size_t keyBytes;
+    };
+    const Case cases[] = {
+        {"the byte's rest to one field, a bit", {{0, 5}}, {0}, {4, 1, 1, 1}, 1},
+        {"a bit each while any is left", {{0, 3}, {1, 3}}, {0, 1}, {3, 3, 1, 1}, 1},
+        {"none left in the byte", {{0, 15}, {1, 3}}, {0, 1}, {4, 2, 1, 1}, 1},
+        {"one left for the first grown", {{0, 3}, {1, 7}}, {1, 0}, {2, 4, 1, 1}, 1},
+        {"never past 31 bits", {{0, std::int64_t(1) << 30}}, {0}, {31, 1, 1, 1}, 5},
+    };
+    // P1 -> P2 -> P3 -> P4 -> P1.
+    const petri::NetDescription d{4,
+                                  4,
+                                  {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                  {0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0},
+                                  {1, 0, 0, 0}};
+    const petri::CompiledNet net(analysable(d));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        petri::reach::Layout layout(net, d.Marks);
+        for (const auto& [p, tokens] : c.widen)
+            layout.widen(p, tokens);
+        const std::size_t before = layout.keyBytes();
+        layout.spare(c.grown);
+        std::vector<int> widths;
+        for (std::size_t p = 0; p < layout.places(); ++p)
+            widths.push_back(layout.field(p).width);
+        EXPECT_EQ(widths, c.widths);
+        EXPECT_EQ(layout.keyBytes(), before);
+        EXPECT_EQ(layout.keyBytes(), c.keyBytes);
+        // The most each field holds packs and unpacks whole.
+        Ints most;
+        for (const int w : c.widths)
+            most.push_back(std::int32_t((std::int64_t(1) << w) - 1));
+        std::vector<std::uint8_t> record(layout.keyBytes() + 8);
+        layout.pack(most.data(), record.data());
+        Ints back(most.size());
+        layout.unpack(record.data(), back.data());
+        EXPECT_EQ(back, most);
+    }
+}
+
 TEST(AgainstTheModel, OmegaIsMoreThanAnyCount)
 {
     testing_support::SplitMix random(2021);
