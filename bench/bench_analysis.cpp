@@ -378,8 +378,9 @@ void BM_MccBaseline(benchmark::State& state)
     report(state, markings, peak);
 }
 
-// range(1): threads, 0 for every core.
-void BM_MccExplore(benchmark::State& state)
+// range(1): threads, 0 for every core. components: whether liveness,
+// reversibility and home markings are found too.
+void mccExplore(benchmark::State& state, bool components)
 {
     const ModelNet& m = model(std::size_t(state.range(0)));
     state.SetLabel(models()[std::size_t(state.range(0))].name);
@@ -390,7 +391,7 @@ void BM_MccExplore(benchmark::State& state)
     petri::AnalysisOptions options;
     options.stateLimit = 20'000'000;
     options.memoryLimit = std::uint64_t(8) << 30;
-    options.components = false;
+    options.components = components;
     options.threads = unsigned(state.range(1));
     std::uint64_t markings = 0, perMarking = 0, threads = 0;
     std::size_t peak = 0;
@@ -408,6 +409,16 @@ void BM_MccExplore(benchmark::State& state)
     report(state, markings, peak);
     state.counters["packed_bytes"] = double(perMarking);
     state.counters["search_threads"] = double(threads);
+}
+
+void BM_MccExplore(benchmark::State& state)
+{
+    mccExplore(state, false);
+}
+
+void BM_MccExploreAndComponents(benchmark::State& state)
+{
+    mccExplore(state, true);
 }
 
 // range(1): 1 with stubborn sets. Every core; the time to the first deadlock
@@ -468,6 +479,7 @@ BENCHMARK(BM_ExploreAndComponents)->Apply(nameNetsAndThreads);
 BENCHMARK(BM_Baseline)->Apply(nameNets);
 BENCHMARK(BM_Boundedness)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MccExplore)->Apply(nameModels);
+BENCHMARK(BM_MccExploreAndComponents)->Apply(nameModels);
 BENCHMARK(BM_MccFirstDeadlock)->Apply(nameModels);
 BENCHMARK(BM_MccBaseline)
     ->DenseRange(0, 4)
