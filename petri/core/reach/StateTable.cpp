@@ -62,16 +62,18 @@ std::uint64_t StateTable::size() const
 std::uint64_t StateTable::bytes() const
 {
     // The shards' own records and counts are held whatever the markings.
-    return Shards * (sizeof(Seen) + sizeof(Next) + 3 * sizeof(std::uint64_t)) + m_blockBytes;
+    return Shards * (sizeof(Seen) + sizeof(Next) + 3 * sizeof(std::uint64_t)) +
+           m_blockBytes.load(std::memory_order_relaxed);
 }
 
 void StateTable::countBlocks()
 {
-    m_blockBytes = 0;
+    std::uint64_t n = 0;
     for (const Seen& s : m_seen)
-        m_blockBytes += s.block.bytes();
+        n += s.block.bytes();
     for (const Next& s : m_next)
-        m_blockBytes += s.block.bytes();
+        n += s.block.bytes();
+    m_blockBytes.store(n, std::memory_order_relaxed);
 }
 
 Block StateTable::newSeen(std::uint64_t size) const
@@ -108,7 +110,7 @@ void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
             j = after(j, size);
         copyExact(fresh.get() + j * m_slotBytes, from, m_slotBytes);
     }
-    m_blockBytes += fresh.bytes() - s.block.bytes();
+    m_blockBytes.fetch_add(fresh.bytes() - s.block.bytes(), std::memory_order_relaxed);
     s.block = std::move(fresh);
     s.slots = s.block.get();
     s.size = size;
@@ -306,7 +308,7 @@ void StateTable::growNext(std::size_t shard)
             j = after(j, size);
         copyExact(grown.entries + j * stride, e, stride);
     }
-    m_blockBytes += fresh.bytes() - n.block.bytes();
+    m_blockBytes.fetch_add(fresh.bytes() - n.block.bytes(), std::memory_order_relaxed);
     n.block = std::move(fresh);
     n.entries = n.block.get();
     n.size = size;
@@ -325,7 +327,7 @@ void StateTable::emptyNext(std::size_t shard)
 void StateTable::dropNext()
 {
     for (Next& n : m_next) {
-        m_blockBytes -= n.block.bytes();
+        m_blockBytes.fetch_sub(n.block.bytes(), std::memory_order_relaxed);
         n.block = Block();
         n.entries = nullptr;
         n.size = n.count = 0;

@@ -198,7 +198,8 @@ private:
     std::vector<std::uint64_t> m_seenAfter = std::vector<std::uint64_t>(Shards),
                                m_nextAfter = std::vector<std::uint64_t>(Shards);
     std::uint64_t m_slotCount = 0;
-    std::uint64_t m_blockBytes = 0; // of every shard's block
+    // Of every shard's block; shards grow on several threads at once.
+    std::atomic<std::uint64_t> m_blockBytes{0};
 };
 
 } // namespace petri::reach
