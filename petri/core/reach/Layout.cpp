@@ -62,16 +62,25 @@ void Layout::widen(std::size_t p, std::int64_t tokens)
     placeFields();
 }
 
-void Layout::spare(const std::vector<std::size_t>& grown)
+void Layout::refit(const std::vector<std::int32_t>& most, const std::vector<std::size_t>& grown)
 {
+    for (std::size_t p = 0; p < m_fields.size(); ++p) {
+        Field& f = m_fields[p];
+        if (f.width != 0) // a constant place keeps none
+            f.width =
+                std::max<std::uint8_t>(1, bitsFor(std::uint64_t(std::int64_t(most[p]) - f.base)));
+    }
+    placeFields();
     std::uint64_t left = (8 - m_bits % 8) % 8;
     // Never past 31 bits: no count is more than 2^31 - 1.
-    for (std::size_t i = 0; i < grown.size() && left != 0; ++i) {
-        Field& f = m_fields[grown[i]];
-        if (f.width < 31) {
-            ++f.width;
-            --left;
-        }
+    for (bool gave = true; left != 0 && gave;) {
+        gave = false;
+        for (const std::size_t p : grown)
+            if (left != 0 && m_fields[p].width < 31) {
+                ++m_fields[p].width;
+                --left;
+                gave = true;
+            }
     }
     placeFields();
 }
@@ -91,7 +100,8 @@ void Layout::unpack(const std::uint8_t* record, std::int32_t* marking) const
 }
 
 PackedNet::PackedNet(const CompiledNet& net, const Layout& layout)
-    : m_keyBytes(layout.keyBytes()), m_bits(layout.keyBits())
+    : m_keyBytes(layout.keyBytes()), m_bits(layout.keyBits()),
+      m_transitions(std::uint32_t(net.transitions()))
 {
     const std::size_t T = net.transitions(), P = layout.places();
     m_owner.assign(std::size_t(m_bits), 0);
@@ -122,11 +132,21 @@ PackedNet::PackedNet(const CompiledNet& net, const Layout& layout)
             }
             m_tests.push_back({f.byte, f.shift, f.mask, std::uint64_t(low), std::uint64_t(high)});
         };
-        // The key: a place whose field must not be 0.
+        // The key: a place whose field must not be 0, one t takes from
+        // rather than only reads where it can: a place a process is at holds
+        // its token seldom, a flag others read often.
         std::int32_t key = -1;
+        bool takes = false;
         const auto keyIfAboveZero = [&](std::int32_t place) {
-            if (key < 0 && m_tests.back().low > 0)
+            if (m_tests.back().low == 0 || takes)
+                return;
+            bool taken = false;
+            for (const CompiledNet::Change& c : net.changes(t))
+                taken = taken || (c.place == place && c.delta < 0);
+            if (key < 0 || taken) {
                 key = place;
+                takes = taken;
+            }
         };
         for (const CompiledNet::Input& in : net.inputs(t)) {
             test(in.place, in.weight, Most + 1);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace petri::reach {
@@ -69,10 +70,12 @@ public:
     // Place p's field grows to hold tokens; records packed before must be
     // packed again.
     void widen(std::size_t p, std::int64_t tokens);
-    // A bit that the last key byte leaves over goes to each field just
-    // grown, while there are any: a count that keeps growing then repacks
-    // every marking less often, for nothing.
-    void spare(const std::vector<std::size_t>& grown);
+    // Every field as wide as the most it has held (most), and the bits the
+    // last key byte leaves over shared among the fields just grown, never
+    // past 31 bits: a count that keeps growing repacks every marking less
+    // often, and bits a field was given and did not use are taken back, so
+    // the key is never longer than the counts need.
+    void refit(const std::vector<std::int32_t>& most, const std::vector<std::size_t>& grown);
 
     // The level after the key; all ones marks a slot that holds nothing.
     std::uint64_t emptyLevel() const
@@ -132,13 +135,26 @@ public:
     // are tested: in most nets a marking holds a few tokens among many places.
     void openIn(const std::uint8_t* record, std::vector<std::uint32_t>& out) const
     {
-        candidates(m_forward, record, out);
-        std::size_t open = 0;
-        for (const std::uint32_t t : out)
-            if (isOpen(t, record))
-                out[open++] = t;
-        out.resize(open);
-        std::sort(out.begin(), out.end());
+        out.clear();
+        if (m_transitions < SmallNet) { // testing them all costs less than choosing
+            for (std::uint32_t t = 0; t < m_transitions; ++t)
+                if (isOpen(t, record))
+                    out.push_back(t);
+            return;
+        }
+        // The candidates as bits, read back in order: no sort.
+        thread_local std::vector<std::uint64_t> bits;
+        bits.assign((m_transitions + 63) / 64, 0);
+        for (const std::uint32_t t : m_forward.always)
+            bits[t / 64] |= std::uint64_t(1) << (t % 64);
+        eachKeyed(m_forward, record,
+                  [&](std::uint32_t t) { bits[t / 64] |= std::uint64_t(1) << (t % 64); });
+        for (std::size_t k = 0; k < bits.size(); ++k)
+            for (std::uint64_t word = bits[k]; word != 0; word &= word - 1) {
+                const auto t = std::uint32_t(k * 64 + std::size_t(__builtin_ctzll(word)));
+                if (isOpen(t, record))
+                    out.push_back(t);
+            }
     }
     // The transitions that may lead to record from a predecessor, in no
     // order: those that put tokens where record's field is not 0 (a firing
@@ -213,6 +229,10 @@ private:
                     std::vector<std::uint32_t>& out) const
     {
         out.assign(keys.always.begin(), keys.always.end());
+        eachKeyed(keys, record, [&](std::uint32_t t) { out.push_back(t); });
+    }
+    template <class F> void eachKeyed(const Keys& keys, const std::uint8_t* record, F&& f) const
+    {
         for (std::uint64_t bit = 0; bit < m_bits;) {
             const std::uint64_t word = load64(record + bit / 8) >> (bit % 8);
             if (word == 0) {
@@ -223,14 +243,16 @@ private:
             if (bit >= m_bits)
                 break;
             const std::uint32_t p = m_owner[bit];
-            out.insert(out.end(), keys.keyed.begin() + keys.first[p],
-                       keys.keyed.begin() + keys.first[p + 1]);
+            for (std::uint32_t i = keys.first[p]; i < keys.first[p + 1]; ++i)
+                f(keys.keyed[i]);
             bit = m_fieldEnd[p];
         }
     }
 
+    static constexpr std::uint32_t SmallNet = 32; // transitions
     std::size_t m_keyBytes;
     std::uint64_t m_bits;
+    std::uint32_t m_transitions;
     std::vector<std::uint32_t> m_firstTest, m_firstStep;
     Keys m_forward, m_backward;            // for openIn and mayLeadTo
     std::vector<std::uint32_t> m_owner;    // the place of each key bit

@@ -133,6 +133,7 @@ private:
     bool makeFrontierRoom(std::uint64_t records);
     bool exploreLevel();
     void expand(Worker& w, std::uint64_t pos);
+    bool chooseFirings(Worker& w, const std::uint8_t* record);
     bool fireUnfit(Worker& w, std::uint64_t pos, std::size_t t, const std::uint8_t* record);
     void note(Worker& w, std::size_t t, const std::int32_t* counts);
     bool handOn(Worker& w, const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder);
@@ -349,35 +350,37 @@ bool Engine::fireUnfit(Worker& w, std::uint64_t pos, std::size_t t, const std::u
     return true;
 }
 
+// What record opens goes into w.fire, or with reduction its stubborn set;
+// false when nothing opens.
+bool Engine::chooseFirings(Worker& w, const std::uint8_t* record)
+{
+    m_packed->openIn(record, w.fire);
+    if (w.fire.empty())
+        return false;
+    for (const std::uint32_t t : w.fire)
+        w.opened[t] = 1;
+    if (m_reduce) {
+        std::fill(w.open.begin(), w.open.end(), 0);
+        for (const std::uint32_t t : w.fire)
+            w.open[t] = 1;
+        m_layout.unpack(record, w.marking.data());
+        w.fire.clear();
+        w.stubborn->choose(w.marking.data(), w.open, w.fire);
+    }
+    return true;
+}
+
 void Engine::expand(Worker& w, std::uint64_t pos)
 {
     const std::size_t kb = keyBytes(), stride = kb + 8;
     const std::uint8_t* record = m_frontier.data() + pos * kb;
-    std::size_t opens = 0;
-    for (std::size_t t = 0; t < T(); ++t) {
-        const bool open = m_packed->isOpen(t, record);
-        w.open[t] = char(open);
-        if (open) {
-            w.opened[t] = 1;
-            ++opens;
-        }
-    }
-    if (opens == 0) {
+    if (!chooseFirings(w, record)) {
         ++w.deadlocks;
         const std::size_t keep =
             std::max<std::size_t>(m_settings.deadlockExamples, m_goal.deadlock ? 1 : 0);
         if (w.deadlockAt.size() < keep)
             w.deadlockAt.push_back(pos);
         return;
-    }
-    w.fire.clear();
-    if (m_reduce) {
-        m_layout.unpack(record, w.marking.data());
-        w.stubborn->choose(w.marking.data(), w.open, w.fire);
-    } else {
-        for (std::size_t t = 0; t < T(); ++t)
-            if (w.open[t])
-                w.fire.push_back(std::uint32_t(t));
     }
     w.arcs += w.fire.size();
     // All successors first, their slots fetched together, so that the
@@ -420,12 +423,10 @@ void Engine::expand(Worker& w, std::uint64_t pos)
 
 bool Engine::anyDeadlock() const
 {
+    std::vector<std::uint32_t> open;
     for (std::uint64_t pos = 0; pos < m_count; ++pos) {
-        const std::uint8_t* record = m_frontier.data() + pos * keyBytes();
-        bool open = false;
-        for (std::size_t t = 0; t < T() && !open; ++t)
-            open = m_packed->isOpen(t, record);
-        if (!open)
+        m_packed->openIn(m_frontier.data() + pos * keyBytes(), open);
+        if (open.empty())
             return true;
     }
     return false;
@@ -528,29 +529,11 @@ Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& st
 {
     const std::size_t kb = keyBytes(), stride = kb + 8;
     const std::uint8_t* record = m_frontier.data() + pos * kb;
-    std::size_t opens = 0;
-    for (std::size_t t = 0; t < T(); ++t) {
-        const bool open = m_packed->isOpen(t, record);
-        w.open[t] = char(open);
-        if (open) {
-            w.opened[t] = 1;
-            ++opens;
-        }
-    }
-    if (opens == 0) {
+    if (!chooseFirings(w, record)) {
         ++w.deadlocks;
         if (w.deadlockAt.size() < m_settings.deadlockExamples)
             w.deadlockAt.push_back(pos);
         return Step::Done;
-    }
-    w.fire.clear();
-    if (m_reduce) {
-        m_layout.unpack(record, w.marking.data());
-        w.stubborn->choose(w.marking.data(), w.open, w.fire);
-    } else {
-        for (std::size_t t = 0; t < T(); ++t)
-            if (w.open[t])
-                w.fire.push_back(std::uint32_t(t));
     }
     // Every successor fired before any is stored: an overflow stops the
     // search before this marking's successors count.
@@ -586,6 +569,17 @@ Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& st
         for (std::size_t k = 0; k < w.wideMarkings.size(); ++k) {
             high[k % P()] = std::max(high[k % P()], w.wideMarkings[k]);
             low[k % P()] = std::min(low[k % P()], w.wideMarkings[k]);
+        }
+        // The successors that fit must still fit when the layout is made
+        // again: they are stored nowhere yet.
+        std::vector<std::int32_t> counts(P());
+        for (std::size_t i = 0; i < w.fire.size(); ++i) {
+            std::uint8_t* to = w.successors.data() + i * stride;
+            if (m_packed->fire(w.fire[i], record, to) != PackedNet::Fired::Fits)
+                continue;
+            m_layout.unpack(to, counts.data());
+            for (std::size_t p = 0; p < P(); ++p)
+                high[p] = std::max(high[p], counts[p]);
         }
         return widenAlone(high, low, false, stored) ? Step::Again : Step::Failed;
     }
@@ -877,8 +871,17 @@ bool Engine::relayout(const std::vector<std::int32_t>& high, const std::vector<s
                 m_layout.widen(p, (*needs)[p]);
                 fields.push_back(p);
             }
-    if (!fields.empty())
-        m_layout.spare(fields);
+    if (!fields.empty()) {
+        // The most any field holds: stored, waiting in the next level, or
+        // found too wide.
+        std::vector<std::int32_t> most = high;
+        for (std::size_t p = 0; p < P(); ++p) {
+            most[p] = std::max(most[p], m_result.highest[p]);
+            for (const Worker& w : m_workers)
+                most[p] = std::max(most[p], w.highest[p]);
+        }
+        m_layout.refit(most, fields);
+    }
     const bool grown = levels || !fields.empty();
     if (levels)
         m_layout.widenLevels();
