@@ -307,32 +307,23 @@ TEST(Packed, OpenAndLeadingAsTheCountsSay)
 }
 
 // Worked by hand on a ring of four places, a token in the first: every
-// field starts one bit wide, the key one byte. Each case refits the layout
-// for the most each place held, in turn.
-TEST(Packed, RefitTakesWhatTheCountsNeedAndTheByteLeaves)
+// field starts one bit wide, the key one byte.
+TEST(Packed, SpareBitsStayInTheKeyBytes)
 {
-    struct Step
-    {
-        Ints most;
-        std::vector<std::size_t> grown;
-    };
     struct Case
     {
         const char* name;
-        std::vector<Step> steps;
+        std::vector<std::pair<std::size_t, std::int64_t>> widen; // place, tokens
+        std::vector<std::size_t> grown;
         std::vector<int> widths;
         std::size_t keyBytes;
     };
     const Case cases[] = {
-        {"the byte's rest to the one grown", {{{5, 1, 1, 1}, {0}}}, {5, 1, 1, 1}, 1},
-        {"shared a bit at a time", {{{3, 3, 1, 1}, {0, 1}}}, {3, 3, 1, 1}, 1},
-        {"none left in the byte", {{{15, 3, 1, 1}, {0, 1}}}, {4, 2, 1, 1}, 1},
-        {"bits not used are taken back",
-         {{{5, 1, 1, 1}, {0}}, {{5, 3, 1, 1}, {1}}},
-         {3, 3, 1, 1},
-         1},
-        {"a longer key when the counts need it", {{{255, 1, 1, 1}, {0}}}, {13, 1, 1, 1}, 2},
-        {"never past 31 bits", {{{1 << 30, 1, 1, 1}, {0}}}, {31, 1, 1, 1}, 5},
+        {"the byte's rest to one field, a bit", {{0, 5}}, {0}, {4, 1, 1, 1}, 1},
+        {"a bit each while any is left", {{0, 3}, {1, 3}}, {0, 1}, {3, 3, 1, 1}, 1},
+        {"none left in the byte", {{0, 15}, {1, 3}}, {0, 1}, {4, 2, 1, 1}, 1},
+        {"one left for the first grown", {{0, 3}, {1, 7}}, {1, 0}, {2, 4, 1, 1}, 1},
+        {"never past 31 bits", {{0, std::int64_t(1) << 30}}, {0}, {31, 1, 1, 1}, 5},
     };
     // P1 -> P2 -> P3 -> P4 -> P1.
     const petri::NetDescription d{4,
@@ -344,12 +335,15 @@ TEST(Packed, RefitTakesWhatTheCountsNeedAndTheByteLeaves)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         petri::reach::Layout layout(net, d.Marks);
-        for (const Step& step : c.steps)
-            layout.refit(step.most, step.grown);
+        for (const auto& [p, tokens] : c.widen)
+            layout.widen(p, tokens);
+        const std::size_t before = layout.keyBytes();
+        layout.spare(c.grown);
         std::vector<int> widths;
         for (std::size_t p = 0; p < layout.places(); ++p)
             widths.push_back(layout.field(p).width);
         EXPECT_EQ(widths, c.widths);
+        EXPECT_EQ(layout.keyBytes(), before);
         EXPECT_EQ(layout.keyBytes(), c.keyBytes);
         // The most each field holds packs and unpacks whole.
         Ints most;

@@ -221,7 +221,8 @@ TEST(AgainstSimpleExplorer, RandomSmallNets)
         ++compared;
         SCOPED_TRACE("round " + std::to_string(round));
         const petri::ReachabilityReport r = explore(d);
-        ASSERT_TRUE(r.complete()) << int(r.stop) << " " << r.markings << " of " << g.markings.size();
+        ASSERT_TRUE(r.complete()) << "stopped (" << int(r.stop) << ") at " << r.markings << " of "
+                                  << g.markings.size();
         EXPECT_EQ(r.markings, g.markings.size());
         EXPECT_EQ(r.arcs, g.arcs);
         EXPECT_EQ(r.deadlocks, g.deadlocks.size());

@@ -62,25 +62,16 @@ void Layout::widen(std::size_t p, std::int64_t tokens)
     placeFields();
 }
 
-void Layout::refit(const std::vector<std::int32_t>& most, const std::vector<std::size_t>& grown)
+void Layout::spare(const std::vector<std::size_t>& grown)
 {
-    for (std::size_t p = 0; p < m_fields.size(); ++p) {
-        Field& f = m_fields[p];
-        if (f.width != 0) // a constant place keeps none
-            f.width =
-                std::max<std::uint8_t>(1, bitsFor(std::uint64_t(std::int64_t(most[p]) - f.base)));
-    }
-    placeFields();
     std::uint64_t left = (8 - m_bits % 8) % 8;
     // Never past 31 bits: no count is more than 2^31 - 1.
-    for (bool gave = true; left != 0 && gave;) {
-        gave = false;
-        for (const std::size_t p : grown)
-            if (left != 0 && m_fields[p].width < 31) {
-                ++m_fields[p].width;
-                --left;
-                gave = true;
-            }
+    for (std::size_t i = 0; i < grown.size() && left != 0; ++i) {
+        Field& f = m_fields[grown[i]];
+        if (f.width < 31) {
+            ++f.width;
+            --left;
+        }
     }
     placeFields();
 }

@@ -70,12 +70,10 @@ public:
     // Place p's field grows to hold tokens; records packed before must be
     // packed again.
     void widen(std::size_t p, std::int64_t tokens);
-    // Every field as wide as the most it has held (most), and the bits the
-    // last key byte leaves over shared among the fields just grown, never
-    // past 31 bits: a count that keeps growing repacks every marking less
-    // often, and bits a field was given and did not use are taken back, so
-    // the key is never longer than the counts need.
-    void refit(const std::vector<std::int32_t>& most, const std::vector<std::size_t>& grown);
+    // A bit that the last key byte leaves over goes to each field just
+    // grown, while there are any: a count that keeps growing then repacks
+    // every marking less often, for nothing.
+    void spare(const std::vector<std::size_t>& grown);
 
     // The level after the key; all ones marks a slot that holds nothing.
     std::uint64_t emptyLevel() const

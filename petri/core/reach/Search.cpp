@@ -570,17 +570,6 @@ Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& st
             high[k % P()] = std::max(high[k % P()], w.wideMarkings[k]);
             low[k % P()] = std::min(low[k % P()], w.wideMarkings[k]);
         }
-        // The successors that fit must still fit when the layout is made
-        // again: they are stored nowhere yet.
-        std::vector<std::int32_t> counts(P());
-        for (std::size_t i = 0; i < w.fire.size(); ++i) {
-            std::uint8_t* to = w.successors.data() + i * stride;
-            if (m_packed->fire(w.fire[i], record, to) != PackedNet::Fired::Fits)
-                continue;
-            m_layout.unpack(to, counts.data());
-            for (std::size_t p = 0; p < P(); ++p)
-                high[p] = std::max(high[p], counts[p]);
-        }
         return widenAlone(high, low, false, stored) ? Step::Again : Step::Failed;
     }
     for (std::size_t i = 0; i < w.fire.size(); ++i) {
@@ -871,17 +860,8 @@ bool Engine::relayout(const std::vector<std::int32_t>& high, const std::vector<s
                 m_layout.widen(p, (*needs)[p]);
                 fields.push_back(p);
             }
-    if (!fields.empty()) {
-        // The most any field holds: stored, waiting in the next level, or
-        // found too wide.
-        std::vector<std::int32_t> most = high;
-        for (std::size_t p = 0; p < P(); ++p) {
-            most[p] = std::max(most[p], m_result.highest[p]);
-            for (const Worker& w : m_workers)
-                most[p] = std::max(most[p], w.highest[p]);
-        }
-        m_layout.refit(most, fields);
-    }
+    if (!fields.empty())
+        m_layout.spare(fields);
     const bool grown = levels || !fields.empty();
     if (levels)
         m_layout.widenLevels();
