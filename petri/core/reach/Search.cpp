@@ -144,6 +144,8 @@ private:
                   bool levels);
     bool storeNext();
     bool takeFrontier();
+    void giveLevelBack();
+    bool takeAndReport();
     void commitLevel(std::size_t workers);
     bool report(std::uint64_t explored);
     void runJob(unsigned participants, const std::function<void(unsigned, Worker&)>& job);
@@ -510,19 +512,8 @@ bool Engine::exploreAlone()
         m_layout.unpack(m_frontier.data() + w.witnessAt * keyBytes(), m_result.witness.data());
         return false;
     }
-    {
-        std::lock_guard lock(m_budgetMutex);
-        m_budget.give(m_takenInLevel);
-        m_takenInLevel = 0;
-    }
-    if (!takeFrontier())
-        return false;
-    if (m_result.explored >= m_nextReport) {
-        m_nextReport = m_result.explored + ReportEvery;
-        if (!report(m_result.explored))
-            return stopAtOnce(StopReason::Cancelled);
-    }
-    return true;
+    giveLevelBack();
+    return takeAndReport();
 }
 
 Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& stored)
@@ -1052,14 +1043,24 @@ bool Engine::endLevel()
     }
     if (!storeNext())
         return stopAtOnce(StopReason::MemoryLimit);
-    {
-        std::lock_guard lock(m_budgetMutex);
-        m_budget.give(m_takenInLevel);
-        m_takenInLevel = 0;
-    }
+    giveLevelBack();
     m_tableHeld.hold(m_table.bytes());
     m_buffersHeld.hold(m_buffersHeld.bytes()); // unchanged: the frontier is counted below
-    if (m_result.goalMet || !takeFrontier())
+    return !m_result.goalMet && takeAndReport();
+}
+
+// What the level took beyond the tables is given back once it is stored.
+void Engine::giveLevelBack()
+{
+    std::lock_guard lock(m_budgetMutex);
+    m_budget.give(m_takenInLevel);
+    m_takenInLevel = 0;
+}
+
+// The new level to the goal's taken, and the progress said now and then.
+bool Engine::takeAndReport()
+{
+    if (!takeFrontier())
         return false;
     if (m_result.explored >= m_nextReport) {
         m_nextReport = m_result.explored + ReportEvery;
@@ -1078,11 +1079,7 @@ SearchResult Engine::run()
         m_result.stop = StopReason::MemoryLimit;
         m_result.refused = true;
     }
-    {
-        std::lock_guard lock(m_budgetMutex);
-        m_budget.give(m_takenInLevel);
-        m_takenInLevel = 0;
-    }
+    giveLevelBack();
     m_table.dropNext();
     m_tableHeld.hold(m_table.bytes());
     m_result.usable = !m_broken;
