@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <limits>
-#include <span>
 
 namespace petri::reach {
 
@@ -14,69 +11,24 @@ namespace {
 
 constexpr std::uint32_t Done = 0xFFFFFFFFu;
 
-// A marking's neighbours by slot number, fired again from its counts. A
-// neighbour differs from the marking only in the places the transition
-// changes, so its key is the marking's own with those fields set again.
+// A marking's counts by slot number, unpacked once while the same is asked.
 class Neighbours
 {
 public:
-    explicit Neighbours(Explored& x)
-        : m_x(x), m_marking(x.net.places()), m_key(x.layout.keyBytes() + 8, 0)
-    {}
+    explicit Neighbours(Explored& x) : m_x(x), m_marking(x.net.places()) {}
 
     const std::vector<std::int32_t>& load(std::uint64_t number)
     {
         if (m_loaded != number) {
-            m_slot = m_x.table.slotAt(number);
-            m_x.layout.unpack(m_slot, m_marking.data());
+            m_x.layout.unpack(m_x.table.slotAt(number), m_marking.data());
             m_loaded = number;
         }
         return m_marking;
     }
-    // t's successor (t open), Done when the table lacks it.
-    std::uint64_t after(std::size_t t)
-    {
-        const auto list = m_x.net.changes(t);
-        for (const CompiledNet::Change& c : list) {
-            const std::int64_t tokens =
-                std::int64_t(m_marking[std::size_t(c.place)]) + std::int64_t(c.delta);
-            if (tokens < std::numeric_limits<std::int32_t>::min() ||
-                tokens > std::numeric_limits<std::int32_t>::max())
-                return Done;
-        }
-        const auto shift = [&](int by) {
-            for (const CompiledNet::Change& c : list) {
-                std::int32_t& tokens = m_marking[std::size_t(c.place)];
-                tokens = std::int32_t(std::int64_t(tokens) + by * std::int64_t(c.delta));
-            }
-        };
-        shift(+1);
-        const std::uint64_t number = lookUp(list);
-        shift(-1);
-        return number;
-    }
 
 private:
-    std::uint64_t lookUp(std::span<const CompiledNet::Change> list)
-    {
-        const Layout& layout = m_x.layout;
-        const std::size_t kb = layout.keyBytes();
-        copyRecord(m_key.data(), m_slot, kb); // the key has its 8 spare bytes
-        for (const CompiledNet::Change& c : list) {
-            const auto p = std::size_t(c.place);
-            if (!layout.fits(p, m_marking[p]))
-                return Done;
-            layout.setValue(m_key.data(), p,
-                            std::uint64_t(std::int64_t(m_marking[p]) - layout.field(p).base));
-        }
-        const std::uint64_t number = m_x.table.numberOf(m_key.data(), hashRecord(m_key.data(), kb));
-        return number == m_x.table.slotCount() ? Done : number;
-    }
-
     Explored& m_x;
     std::vector<std::int32_t> m_marking;
-    std::vector<std::uint8_t> m_key; // the key bytes and the word after them
-    const std::uint8_t* m_slot = nullptr;
     std::uint64_t m_loaded = ~std::uint64_t(0);
 };
 
@@ -259,25 +211,17 @@ Components findComponents(Explored& x, MemoryBudget& budget, const Proceed& proc
             }
             untried.reserve(more);
         }
+        // The search was complete: every successor is stored, so it fits
+        // the fields and the table has it.
         for (std::size_t i = 0; i < opens.size(); ++i) {
             std::uint8_t* key = keys.data() + i * stride;
-            hashes[i] = packed.fire(opens[i], slot, key) == PackedNet::Fired::Fits
-                            ? hashRecord(key, kb)
-                            : 0;
-            if (hashes[i])
-                x.table.prefetch(hashes[i]);
+            packed.fire(opens[i], slot, key);
+            hashes[i] = hashRecord(key, kb);
+            x.table.prefetch(hashes[i]);
         }
         const std::size_t before = untried.size();
         for (std::size_t i = opens.size(); i-- > 0;) {
-            std::uint64_t w = Done;
-            if (hashes[i]) {
-                w = x.table.numberOf(keys.data() + i * stride, hashes[i]);
-            } else { // fields too narrow: after a search that stopped
-                around.load(v);
-                w = around.after(opens[i]);
-            }
-            // A successor the table lacks is no arc (only after a search
-            // that stopped, which this pass does not follow).
+            const std::uint64_t w = x.table.numberOf(keys.data() + i * stride, hashes[i]);
             if (w < slots) {
                 untried.push_back(std::uint32_t(w));
                 __builtin_prefetch(&index[std::size_t(w)]);

@@ -57,6 +57,7 @@ struct Components
     std::vector<std::int32_t> homeExample;
 };
 
+// Only after a complete search: every successor is then stored.
 Components findComponents(Explored& explored, MemoryBudget& budget, const Proceed& proceed);
 
 } // namespace petri::reach

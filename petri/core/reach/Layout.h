@@ -9,10 +9,8 @@
 #include "petri/core/CompiledNet.h"
 #include "petri/core/reach/Record.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace petri::reach {

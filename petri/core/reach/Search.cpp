@@ -136,6 +136,7 @@ private:
     bool chooseFirings(Worker& w, const std::uint8_t* record);
     bool fireUnfit(Worker& w, std::uint64_t pos, std::size_t t, const std::uint8_t* record);
     void note(Worker& w, std::size_t t, const std::int32_t* counts);
+    void noteStored(Worker& w, std::size_t t, const std::uint8_t* key);
     bool handOn(Worker& w, const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder);
     bool charge(std::uint64_t bytes);
     bool endLevel();
@@ -296,6 +297,18 @@ void Engine::note(Worker& w, std::size_t t, const std::int32_t* counts)
     }
 }
 
+// The same, read from the packed successor t gave.
+void Engine::noteStored(Worker& w, std::size_t t, const std::uint8_t* key)
+{
+    for (const CompiledNet::Change& c : m_net.changes(t)) {
+        const auto p = std::size_t(c.place);
+        const auto tokens =
+            std::int32_t(std::int64_t(m_layout.value(key, p)) + m_layout.field(p).base);
+        w.lowest[p] = std::min(w.lowest[p], tokens);
+        w.highest[p] = std::max(w.highest[p], tokens);
+    }
+}
+
 bool Engine::handOn(Worker& w, const std::uint8_t* key, std::uint64_t hash, std::uint64_t finder)
 {
     const std::size_t shard = StateTable::shardOf(hash);
@@ -410,14 +423,7 @@ void Engine::expand(Worker& w, std::uint64_t pos)
     for (const std::uint32_t i : w.fresh) {
         const std::uint8_t* key = w.successors.data() + i * stride;
         const std::size_t t = w.fitted[i];
-        const auto changes = m_net.changes(t);
-        for (std::size_t c = 0; c < changes.size(); ++c) {
-            const auto p = std::size_t(changes[c].place);
-            const auto tokens =
-                std::int32_t(std::int64_t(m_layout.value(key, p)) + m_layout.field(p).base);
-            w.lowest[p] = std::min(w.lowest[p], tokens);
-            w.highest[p] = std::max(w.highest[p], tokens);
-        }
+        noteStored(w, t, key);
         if (!handOn(w, key, w.hashes[i], pos * T() + t))
             return;
     }
@@ -583,14 +589,7 @@ Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& st
         m_table.store(key, h, m_level + 1);
         std::uint8_t* at = m_nextFrontier.data() + stored * kb;
         copyExact(at, key, kb);
-        const auto changes = m_net.changes(w.fire[i]);
-        for (std::size_t c = 0; c < changes.size(); ++c) {
-            const auto p = std::size_t(changes[c].place);
-            const auto tokens =
-                std::int32_t(std::int64_t(m_layout.value(key, p)) + m_layout.field(p).base);
-            w.lowest[p] = std::min(w.lowest[p], tokens);
-            w.highest[p] = std::max(w.highest[p], tokens);
-        }
+        noteStored(w, w.fire[i], key);
         w.largest = std::max(w.largest, m_layout.tokens(key));
         if (m_goal.target && w.witnessAt == None) {
             m_layout.unpack(key, w.marking.data());
