@@ -10,6 +10,9 @@
 #include "petri/core/reach/Search.h"
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 
 namespace petri {
@@ -141,6 +144,12 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
         report.memoryRefused = true;
     }
 
+#if defined(__GLIBC__)
+    // What the search's threads freed stays in their own arenas, where the
+    // passes below, on this thread, do not reuse it: given back first, it is
+    // not counted twice in the process's peak (Peterson-PT-3: 351 -> 314 MiB).
+    malloc_trim(0);
+#endif
     if (report.stop == StopReason::Complete && options.components && r.usable) {
         try {
             findComponents(explored, first, budget, options, report);
