@@ -51,6 +51,11 @@ namespace {
 constexpr std::uint64_t None = ~std::uint64_t(0);
 constexpr std::uint64_t Chunk = 64; // markings a thread takes at a time, at most
 constexpr std::uint64_t ReportEvery = 0x10000;
+// Markings are fired a few at a time, till about this many successors: one
+// marking's successors alone are too few on a small net for the table's
+// cache misses to overlap.
+constexpr std::size_t GroupArcs = 32;
+constexpr std::uint64_t GroupMarkings = 16;
 
 struct Worker
 {
@@ -74,6 +79,10 @@ struct Worker
     std::vector<std::uint8_t> successors;
     std::vector<std::uint64_t> hashes, finders;
     std::vector<std::uint32_t> fire, fitted, fresh;
+    // A group fired together: each marking's open transitions, and where
+    // its open ones and its successors end.
+    std::vector<std::uint32_t> groupOpen;
+    std::vector<std::size_t> openEnds, firedEnds;
     std::vector<char> open;
     std::vector<std::int32_t> marking, counts;
     std::unique_ptr<Stubborn> stubborn;
@@ -127,12 +136,17 @@ private:
         Failed,
     };
     Step expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& stored);
+    std::uint64_t fireGroup(Worker& w, std::uint64_t from);
+    Step storeGroup(Worker& w, std::uint64_t from, std::uint64_t& pos, std::uint64_t& stored);
+    Step storeIfNew(Worker& w, const std::uint8_t* key, std::uint64_t h, std::size_t t,
+                    std::uint64_t& stored);
+    void fitScratch(Worker& w);
     bool widenAlone(const std::vector<std::int32_t>& high, const std::vector<std::int32_t>& low,
                     bool levels, std::uint64_t stored);
     void stopInside(Worker& w, std::uint64_t pos, std::uint64_t stored);
     bool makeFrontierRoom(std::uint64_t records);
     bool exploreLevel();
-    void expand(Worker& w, std::uint64_t pos);
+    void expand(Worker& w, std::uint64_t from, std::uint64_t to);
     bool chooseFirings(Worker& w, const std::uint8_t* record);
     bool fireUnfit(Worker& w, std::uint64_t pos, std::size_t t, const std::uint8_t* record);
     void note(Worker& w, std::size_t t, const std::int32_t* counts);
@@ -232,7 +246,8 @@ bool Engine::begin()
     m_reduce = m_goal.reduce && (m_goal.deadlock || m_goal.target);
     m_result.reduced = m_reduce;
     m_workers.resize(m_crew.size());
-    const std::uint64_t scratch = T() * (keyBytes() + 8 + 8 + 8 + 4 + 4 + 1) + (P() + P()) * 4;
+    const std::uint64_t scratch = (T() + GroupArcs) * (keyBytes() + 8 + 8 + 8 + 4 + 4 + 4 + 1) +
+                                  GroupMarkings * 16 + (P() + P()) * 4;
     if (!m_buffersHeld.hold(m_workers.size() * scratch + 2 * (keyBytes() + 8)))
         return stopAtOnce(StopReason::MemoryLimit);
     for (Worker& w : m_workers) {
@@ -385,47 +400,68 @@ bool Engine::chooseFirings(Worker& w, const std::uint8_t* record)
     return true;
 }
 
-void Engine::expand(Worker& w, std::uint64_t pos)
+// Room in a worker's scratch for a group, in the layout of now.
+void Engine::fitScratch(Worker& w)
+{
+    const std::size_t arcs = T() + GroupArcs, stride = keyBytes() + 8;
+    if (w.successors.size() < arcs * stride + 8)
+        w.successors.assign(arcs * stride + 8, 0);
+    if (w.hashes.size() < arcs) {
+        w.hashes.assign(arcs, 0);
+        w.finders.assign(arcs, 0);
+    }
+}
+
+void Engine::expand(Worker& w, std::uint64_t from, std::uint64_t to)
 {
     const std::size_t kb = keyBytes(), stride = kb + 8;
-    const std::uint8_t* record = m_frontier.data() + pos * kb;
-    if (!chooseFirings(w, record)) {
-        ++w.deadlocks;
-        const std::size_t keep =
-            std::max<std::size_t>(m_settings.deadlockExamples, m_goal.deadlock ? 1 : 0);
-        if (w.deadlockAt.size() < keep)
-            w.deadlockAt.push_back(pos);
-        return;
-    }
-    w.arcs += w.fire.size();
-    // All successors first, their slots fetched together, so that the
-    // table's cache misses overlap instead of following one another.
-    w.fitted.clear();
-    for (const std::uint32_t t : w.fire) {
-        std::uint8_t* to = w.successors.data() + w.fitted.size() * stride;
-        if (m_packed->fire(t, record, to) == PackedNet::Fired::Fits) {
-            const std::uint64_t h = hashRecord(to, kb);
-            w.hashes[w.fitted.size()] = h;
-            m_table.prefetch(h);
-            w.fitted.push_back(t);
-        } else if (!fireUnfit(w, pos, t, record)) {
-            return; // the level is gone through again to stop where it must
+    const std::size_t keep =
+        std::max<std::size_t>(m_settings.deadlockExamples, m_goal.deadlock ? 1 : 0);
+    for (std::uint64_t pos = from; pos < to;) {
+        // All successors of a group first, their slots fetched together, so
+        // that the table's cache misses overlap instead of following one another.
+        w.fitted.clear();
+        for (const std::uint64_t first = pos;
+             pos < to && pos - first < GroupMarkings && w.fitted.size() < GroupArcs; ++pos) {
+            const std::uint8_t* record = m_frontier.data() + pos * kb;
+            if (!chooseFirings(w, record)) {
+                ++w.deadlocks;
+                if (w.deadlockAt.size() < keep)
+                    w.deadlockAt.push_back(pos);
+                continue;
+            }
+            w.arcs += w.fire.size();
+            const std::size_t before = w.fitted.size();
+            for (const std::uint32_t t : w.fire) {
+                const std::size_t i = w.fitted.size();
+                std::uint8_t* at = w.successors.data() + i * stride;
+                if (m_packed->fire(t, record, at) == PackedNet::Fired::Fits) {
+                    const std::uint64_t h = hashRecord(at, kb);
+                    w.hashes[i] = h;
+                    w.finders[i] = pos * T() + t;
+                    m_table.prefetch(h);
+                    w.fitted.push_back(t);
+                } else if (!fireUnfit(w, pos, t, record)) {
+                    // The level is gone through again to stop where it must.
+                    w.fitted.resize(before);
+                    break;
+                }
+            }
         }
-    }
-    // The new ones' next-level slots fetched together too, before any lock
-    // is taken: a lock held over a cache miss keeps the others waiting.
-    w.fresh.clear();
-    for (std::size_t i = 0; i < w.fitted.size(); ++i)
-        if (!m_table.find(w.successors.data() + i * stride, w.hashes[i])) {
-            m_table.prefetchNext(w.hashes[i]);
-            w.fresh.push_back(std::uint32_t(i));
+        // The new ones' next-level slots fetched together too, before any
+        // lock is taken: a lock held over a cache miss keeps the others waiting.
+        w.fresh.clear();
+        for (std::size_t i = 0; i < w.fitted.size(); ++i)
+            if (!m_table.find(w.successors.data() + i * stride, w.hashes[i])) {
+                m_table.prefetchNext(w.hashes[i]);
+                w.fresh.push_back(std::uint32_t(i));
+            }
+        for (const std::uint32_t i : w.fresh) {
+            const std::uint8_t* key = w.successors.data() + i * stride;
+            noteStored(w, w.fitted[i], key);
+            if (!handOn(w, key, w.hashes[i], w.finders[i]))
+                return;
         }
-    for (const std::uint32_t i : w.fresh) {
-        const std::uint8_t* key = w.successors.data() + i * stride;
-        const std::size_t t = w.fitted[i];
-        noteStored(w, t, key);
-        if (!handOn(w, key, w.hashes[i], pos * T() + t))
-            return;
     }
 }
 
@@ -468,31 +504,29 @@ bool Engine::exploreAlone()
     m_nextCharged = 0;
     if (!m_layout.levelFits(m_level + 1) && !widenAlone(m_start, m_start, true, 0))
         return stopAtOnce(StopReason::MemoryLimit);
-    if (w.successors.size() < T() * (keyBytes() + 8) + 8) {
-        w.successors.assign(T() * (keyBytes() + 8) + 8, 0);
-        w.hashes.assign(T(), 0);
-    }
+    fitScratch(w);
     std::uint64_t stored = 0;
     std::uint64_t reported = 0;
-    for (std::uint64_t pos = 0; pos < m_count; ++pos) {
-        const Step step = expandAlone(w, pos, stored);
-        if (step == Step::Again) {
-            --pos;
+    for (std::uint64_t pos = 0; pos < m_count;) {
+        const std::uint64_t from = pos, end = fireGroup(w, pos);
+        // A marking with a successor the fields cannot hold goes alone.
+        const Step step = end == pos ? expandAlone(w, pos, stored) : storeGroup(w, from, pos, stored);
+        if (step == Step::Again)
             continue;
-        }
         if (step == Step::Stop) {
             stopInside(w, pos, stored);
             return false;
         }
         if (step == Step::Failed)
             return stopAtOnce(StopReason::MemoryLimit);
-        if ((pos & (Chunk - 1)) == Chunk - 1) {
+        pos = std::max(end, from + 1);
+        if (pos / Chunk != from / Chunk) {
             if (m_settings.cancel && m_settings.cancel->load())
                 return stopAtOnce(StopReason::Cancelled);
-            if (pos + 1 - reported >= ReportEvery) {
-                reported = pos + 1;
+            if (pos - reported >= ReportEvery) {
+                reported = pos;
                 m_nextCount = stored;
-                const bool going = report(m_result.explored + pos + 1);
+                const bool going = report(m_result.explored + pos);
                 m_nextCount = 0;
                 if (!going)
                     return stopAtOnce(StopReason::Cancelled);
@@ -570,35 +604,127 @@ Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& st
         return widenAlone(high, low, false, stored) ? Step::Again : Step::Failed;
     }
     for (std::size_t i = 0; i < w.fire.size(); ++i) {
-        const std::uint8_t* key = w.successors.data() + i * stride;
-        const std::uint64_t h = w.hashes[i];
-        if (m_table.find(key, h))
-            continue;
-        if (m_result.markings + stored >= m_settings.stateLimit) {
-            m_result.stop = StopReason::StateLimit;
-            return Step::Stop;
-        }
-        const std::size_t shard = StateTable::shardOf(h);
-        const std::uint64_t growth = m_table.seenGrowth(shard, 1);
-        if (growth != 0 && !m_tableHeld.allows(growth))
-            return Step::Failed;
-        if (!makeFrontierRoom(stored + 1))
-            return Step::Failed;
-        m_table.makeRoom(shard, 1);
-        m_tableHeld.hold(m_table.bytes());
-        m_table.store(key, h, m_level + 1);
-        std::uint8_t* at = m_nextFrontier.data() + stored * kb;
-        copyExact(at, key, kb);
-        noteStored(w, w.fire[i], key);
-        w.largest = std::max(w.largest, m_layout.tokens(key));
-        if (m_goal.target && w.witnessAt == None) {
-            m_layout.unpack(key, w.marking.data());
-            if (m_goal.target(w.marking.data()))
-                w.witnessAt = stored;
-        }
-        ++stored;
+        const Step step =
+            storeIfNew(w, w.successors.data() + i * stride, w.hashes[i], w.fire[i], stored);
+        if (step != Step::Done)
+            return step;
     }
     w.arcs += w.fire.size();
+    return Step::Done;
+}
+
+// A successor t gave, stored at the end of the next frontier unless it is
+// stored already.
+Engine::Step Engine::storeIfNew(Worker& w, const std::uint8_t* key, std::uint64_t h,
+                                std::size_t t, std::uint64_t& stored)
+{
+    if (m_table.find(key, h))
+        return Step::Done;
+    if (m_result.markings + stored >= m_settings.stateLimit) {
+        m_result.stop = StopReason::StateLimit;
+        return Step::Stop;
+    }
+    const std::size_t shard = StateTable::shardOf(h);
+    const std::uint64_t growth = m_table.seenGrowth(shard, 1);
+    if (growth != 0 && !m_tableHeld.allows(growth))
+        return Step::Failed;
+    if (!makeFrontierRoom(stored + 1))
+        return Step::Failed;
+    m_table.makeRoom(shard, 1);
+    m_tableHeld.hold(m_table.bytes());
+    m_table.store(key, h, m_level + 1);
+    const std::size_t kb = keyBytes();
+    copyExact(m_nextFrontier.data() + stored * kb, key, kb);
+    noteStored(w, t, key);
+    w.largest = std::max(w.largest, m_layout.tokens(key));
+    if (m_goal.target && w.witnessAt == None) {
+        m_layout.unpack(key, w.marking.data());
+        if (m_goal.target(w.marking.data()))
+            w.witnessAt = stored;
+    }
+    ++stored;
+    return Step::Done;
+}
+
+// Fires the markings from `from` on, as many as a group takes, and fetches
+// their successors' slots; each marking's open transitions are kept, to be
+// counted when it is stored. Ends before a marking with a successor the
+// fields cannot hold: the end is `from` when that is the first.
+std::uint64_t Engine::fireGroup(Worker& w, std::uint64_t from)
+{
+    const std::size_t kb = keyBytes(), stride = kb + 8;
+    w.groupOpen.clear();
+    w.openEnds.clear();
+    w.firedEnds.clear();
+    w.fitted.clear();
+    std::uint64_t pos = from;
+    for (; pos < m_count && pos - from < GroupMarkings && w.fitted.size() < GroupArcs &&
+           w.groupOpen.size() < GroupArcs;
+         ++pos) {
+        const std::uint8_t* record = m_frontier.data() + pos * kb;
+        const std::size_t opens = w.groupOpen.size(), fired = w.fitted.size();
+        m_packed->openIn(record, w.fire);
+        w.groupOpen.insert(w.groupOpen.end(), w.fire.begin(), w.fire.end());
+        if (m_reduce && !w.fire.empty()) {
+            std::fill(w.open.begin(), w.open.end(), 0);
+            for (const std::uint32_t t : w.fire)
+                w.open[t] = 1;
+            m_layout.unpack(record, w.marking.data());
+            w.fire.clear();
+            w.stubborn->choose(w.marking.data(), w.open, w.fire);
+        }
+        bool fits = true;
+        for (const std::uint32_t t : w.fire) {
+            const std::size_t i = w.fitted.size();
+            std::uint8_t* at = w.successors.data() + i * stride;
+            if (m_packed->fire(t, record, at) != PackedNet::Fired::Fits) {
+                fits = false;
+                break;
+            }
+            const std::uint64_t h = hashRecord(at, kb);
+            w.hashes[i] = h;
+            m_table.prefetch(h);
+            w.fitted.push_back(t);
+        }
+        if (!fits) {
+            w.groupOpen.resize(opens);
+            w.fitted.resize(fired);
+            break;
+        }
+        w.openEnds.push_back(w.groupOpen.size());
+        w.firedEnds.push_back(w.fitted.size());
+    }
+    return pos;
+}
+
+// What fireGroup fired, stored marking by marking as expandAlone would; at a
+// stop, pos is the marking it fell in.
+Engine::Step Engine::storeGroup(Worker& w, std::uint64_t from, std::uint64_t& pos,
+                                std::uint64_t& stored)
+{
+    const std::size_t stride = keyBytes() + 8;
+    std::size_t opens = 0, fired = 0;
+    for (std::size_t k = 0; k < w.firedEnds.size(); ++k) {
+        pos = from + k;
+        const std::size_t opensEnd = w.openEnds[k], firedEnd = w.firedEnds[k];
+        if (opens == opensEnd) {
+            ++w.deadlocks;
+            if (w.deadlockAt.size() < m_settings.deadlockExamples)
+                w.deadlockAt.push_back(pos);
+            continue;
+        }
+        for (; opens < opensEnd; ++opens)
+            w.opened[w.groupOpen[opens]] = 1;
+        for (std::size_t i = fired; i < firedEnd; ++i) {
+            const Step step =
+                storeIfNew(w, w.successors.data() + i * stride, w.hashes[i], w.fitted[i], stored);
+            if (step != Step::Done)
+                return step;
+        }
+        w.arcs += firedEnd - fired;
+        fired = firedEnd;
+    }
+    pos = from + w.firedEnds.size();
     return Step::Done;
 }
 
@@ -637,11 +763,7 @@ bool Engine::widenAlone(const std::vector<std::int32_t>& high, const std::vector
             }
         }
     }
-    Worker& w = m_workers[0];
-    if (w.successors.size() < T() * (kb + 8) + 8)
-        w.successors.assign(T() * (kb + 8) + 8, 0);
-    if (w.hashes.size() < T())
-        w.hashes.assign(T(), 0);
+    fitScratch(m_workers[0]);
     return true;
 }
 
@@ -673,13 +795,9 @@ void Engine::stopInside(Worker& w, std::uint64_t pos, std::uint64_t stored)
 
 bool Engine::exploreLevel()
 {
-    const std::size_t stride = keyBytes() + 8;
     for (Worker& w : m_workers) {
         w.clearLevel();
-        if (w.successors.size() < T() * stride + 8) {
-            w.successors.assign(T() * stride + 8, 0);
-            w.hashes.assign(T(), 0);
-        }
+        fitScratch(w);
     }
     m_grab = 0;
     m_done = 0;
@@ -695,8 +813,7 @@ bool Engine::exploreLevel()
             if (from >= m_count)
                 return;
             const std::uint64_t to = std::min(from + chunk, m_count);
-            for (std::uint64_t pos = from; pos < to && !w.failed; ++pos)
-                expand(w, pos);
+            expand(w, from, to);
             const std::uint64_t done = m_done.fetch_add(to - from) + (to - from);
             if (m_settings.cancel && m_settings.cancel->load()) {
                 m_abort = true;
