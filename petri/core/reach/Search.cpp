@@ -1023,10 +1023,21 @@ bool Engine::storeNext()
             if (s % participants != i)
                 continue;
             m_table.makeRoom(s, m_table.nextCount(s));
+            // Each key stored a few entries after its slot is fetched.
+            constexpr std::size_t Ahead = 8;
+            std::pair<const std::uint8_t*, std::uint64_t> waiting[Ahead];
+            std::size_t n = 0;
             m_table.readNext(s, [&](std::uint64_t finder, const std::uint8_t* key) {
                 ++w.runs[bucketOf(finder)];
-                m_table.store(key, hashRecord(key, kb), level);
+                const std::uint64_t h = hashRecord(key, kb);
+                m_table.prefetch(h);
+                auto& slot = waiting[n++ % Ahead];
+                if (n > Ahead)
+                    m_table.store(slot.first, slot.second, level);
+                slot = {key, h};
             });
+            for (std::size_t k = n > Ahead ? n - Ahead : 0; k < n; ++k)
+                m_table.store(waiting[k % Ahead].first, waiting[k % Ahead].second, level);
         }
     });
     if (m_abort)
@@ -1061,7 +1072,10 @@ bool Engine::storeNext()
                    last = order.begin() + std::ptrdiff_t(runStart[r + 1]);
         std::sort(first, last, [](const auto& a, const auto& b) { return a.first < b.first; });
         w.largest = std::numeric_limits<std::int64_t>::min();
+        constexpr std::uint64_t Ahead = 16; // the keys lie where the next level's table put them
         for (std::uint64_t out = runStart[r]; out < runStart[r + 1]; ++out) {
+            if (out + Ahead < runStart[r + 1])
+                __builtin_prefetch(order[out + Ahead].second);
             const std::uint8_t* key = order[out].second;
             w.largest = std::max(w.largest, m_layout.tokens(key));
             copyExact(m_nextFrontier.data() + out * kb, key, kb);
