@@ -398,6 +398,49 @@ TEST(Threads, DeepNetsAsOneThread)
     }
 }
 
+// 200 tokens go from a through b to c: the one deadlock, all of them in c,
+// is 400 firings away, past the levels a byte holds. Shortest sequences and
+// every count stay right as the levels grow wider in the middle of the search.
+TEST(Threads, LevelsPastAByte)
+{
+    const petri::NetDescription d =
+        read(describe(3, {{1, 0, 0}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}}, {200, 0, 0}));
+    const petri::AnalysisNet net = analysable(d);
+    const Listed l = list(d, 100000);
+    ASSERT_TRUE(l.graph.complete());
+    petri::reach::SearchGoal deadlock;
+    deadlock.deadlock = true;
+    petri::reach::SearchGoal deep;
+    deep.target = [](const std::int32_t* m) { return m[2] >= 150 && m[1] == 7; };
+    const Marking end{0, 0, 200};
+    for (const std::uint64_t from : {std::uint64_t(1), std::uint64_t(40)}) {
+        SCOPED_TRACE("shared from " + std::to_string(from));
+        const Searched one = search(net, d.Marks, 1),
+                       many = search(net, d.Marks, 3, 10'000'000, {}, from);
+        expectSame(one, many);
+        EXPECT_EQ(one.result.markings, l.graph.markings.size());
+        EXPECT_EQ(one.result.levels, 402u); // the deepest level and one
+        ASSERT_EQ(many.result.deadlockExamples, std::vector<Marking>{end});
+        EXPECT_EQ(many.firings[0].size(), 400u);
+        expectLeadsTo(d, many.firings[0], end);
+
+        const Searched found = search(net, d.Marks, 3, 10'000'000, deep, from);
+        expectSame(search(net, d.Marks, 1, 10'000'000, deep), found);
+        ASSERT_TRUE(found.result.goalMet);
+        const auto at =
+            std::find(l.graph.markings.begin(), l.graph.markings.end(), found.result.witness) -
+            l.graph.markings.begin();
+        EXPECT_EQ(found.firings[0].size(), l.distance[std::size_t(at)]);
+        EXPECT_GT(found.firings[0].size(), 255u);
+        expectLeadsTo(d, found.firings[0], found.result.witness);
+        expectSame(search(net, d.Marks, 1, 10'000'000, deadlock),
+                   search(net, d.Marks, 3, 10'000'000, deadlock, from));
+        // A limit a few levels after the levels grew.
+        const std::uint64_t limit = l.graph.markings.size() - 300;
+        expectSame(search(net, d.Marks, 1, limit), search(net, d.Marks, 3, limit, {}, from));
+    }
+}
+
 // Each answer of the reduced search is the full search's, with a sequence
 // as short; it never stores more markings.
 TEST(Stubborn, SameDeadlockAnswers)

@@ -96,7 +96,7 @@ private:
     void placeFields();
 
     std::vector<Field> m_fields;
-    std::size_t m_keyBytes = 0, m_levelBytes = 2;
+    std::size_t m_keyBytes = 0, m_levelBytes = 1; // most nets are less than 255 levels deep
     std::uint64_t m_bits = 0;
     // The tokens of a record counted a word and a weight at a time: the
     // bits of the fields that stand for 2^bit, in the word at byte.

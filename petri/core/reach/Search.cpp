@@ -510,7 +510,8 @@ bool Engine::exploreAlone()
     for (std::uint64_t pos = 0; pos < m_count;) {
         const std::uint64_t from = pos, end = fireGroup(w, pos);
         // A marking with a successor the fields cannot hold goes alone.
-        const Step step = end == pos ? expandAlone(w, pos, stored) : storeGroup(w, from, pos, stored);
+        const Step step =
+            end == pos ? expandAlone(w, pos, stored) : storeGroup(w, from, pos, stored);
         if (step == Step::Again)
             continue;
         if (step == Step::Stop) {
@@ -615,8 +616,8 @@ Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& st
 
 // A successor t gave, stored at the end of the next frontier unless it is
 // stored already.
-Engine::Step Engine::storeIfNew(Worker& w, const std::uint8_t* key, std::uint64_t h,
-                                std::size_t t, std::uint64_t& stored)
+Engine::Step Engine::storeIfNew(Worker& w, const std::uint8_t* key, std::uint64_t h, std::size_t t,
+                                std::uint64_t& stored)
 {
     if (m_table.find(key, h))
         return Step::Done;
@@ -954,7 +955,7 @@ bool Engine::redoLevel()
 }
 
 // Fields grown for the highest and the lowest counts (start counts where
-// nothing grows), or levels one byte pair wider: everything is packed again,
+// nothing grows), or levels twice as wide: everything is packed again,
 // once for both. False when memory forbids it.
 bool Engine::relayout(const std::vector<std::int32_t>& high, const std::vector<std::int32_t>& low,
                       bool levels)
