@@ -1013,9 +1013,13 @@ bool Engine::storeNext()
     // first markings are found, not evenly.
     const std::uint64_t finders = m_count * T();
     const std::size_t buckets = participants == 1 ? 1 : std::size_t(participants) * 64;
-    const auto bucketOf = [&](std::uint64_t finder) {
-        __extension__ typedef unsigned __int128 Wide;
-        return std::size_t(Wide(finder) * buckets / finders);
+    // By a multiplication: a division per entry, twice, cost more than the
+    // rest of putting it in its bucket.
+    __extension__ typedef unsigned __int128 Wide;
+    const Wide exact = (Wide(buckets) << 64) / finders;
+    const auto scale = std::uint64_t(std::min<Wide>(exact, ~std::uint64_t(0)));
+    const auto bucketOf = [=](std::uint64_t finder) {
+        return std::size_t((Wide(finder) * scale) >> 64);
     };
     // Stored, and counted per bucket, by the thread owning the shard.
     runJob(participants, [&](unsigned i, Worker& w) {
