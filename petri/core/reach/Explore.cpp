@@ -144,10 +144,13 @@ ReachabilityReport exploreNet(const AnalysisNet& net, const std::vector<std::int
         report.memoryRefused = true;
     }
 
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // What the search's threads freed stays in their own arenas, where the
     // passes below, on this thread, do not reuse it: given back first, it is
     // not counted twice in the process's peak (Peterson-PT-3: 351 -> 314 MiB).
+    // Not under a sanitizer, which has its own allocator: there this first
+    // call into glibc's sets it up, and two analyses setting it up at once
+    // leave it inconsistent, which glibc finds when their threads end.
     malloc_trim(0);
 #endif
     if (report.stop == StopReason::Complete && options.components && r.usable) {
