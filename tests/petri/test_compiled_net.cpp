@@ -6,6 +6,7 @@
 #include "petri/core/CompiledNet.h"
 #include "petri/core/DmManager.h"
 #include "petri/core/reach/Layout.h"
+#include "petri/core/reach/StateTable.h"
 #include "support/SplitMix.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -355,6 +358,91 @@ TEST(Packed, SpareBitsStayInTheKeyBytes)
         layout.unpack(record.data(), back.data());
         EXPECT_EQ(back, most);
     }
+}
+
+// The seen set finds every marking it stored, with its level, and none it
+// did not, while its shards grow one marking at a time, a level's worth at
+// once, and when a field grows and every marking is packed again. A few
+// hundred markings a shard make runs of full slots long enough to matter.
+TEST(SeenSet, FindsWhatWasStoredAsItGrows)
+{
+    // P1 -> P2 -> P3 -> P4 -> P1.
+    const petri::NetDescription d{4,
+                                  4,
+                                  {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                                  {0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0},
+                                  {0, 0, 0, 0}};
+    const petri::CompiledNet net(analysable(d));
+    petri::reach::Layout layout(net, d.Marks);
+    for (std::size_t p = 0; p < 4; ++p)
+        layout.widen(p, 40);
+    petri::reach::StateTable table(layout);
+    std::map<Ints, std::uint64_t> stored; // the oracle: marking and level
+    testing_support::SplitMix random(4711);
+    std::vector<std::uint8_t> key;
+    const auto packed = [&](const Ints& m) {
+        key.assign(layout.keyBytes() + 8, 0);
+        layout.pack(m.data(), key.data());
+        return petri::reach::hashRecord(key.data(), layout.keyBytes());
+    };
+    const auto expectAll = [&] {
+        for (const auto& [m, level] : stored) {
+            const std::uint8_t* slot = table.find(key.data(), packed(m));
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(layout.level(slot), level);
+        }
+    };
+    std::vector<int> top(4, 40); // what each field holds
+    const auto any = [&] {
+        return Ints{random.between(0, top[0]), random.between(0, top[1]), random.between(0, top[2]),
+                    random.between(0, top[3])};
+    };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A level's worth: room made for all of it first, as shared levels do.
+        std::vector<Ints> level;
+        for (int k = random.between(0, 40000); k > 0; --k)
+            level.push_back(any());
+        std::map<std::size_t, std::uint64_t> perShard;
+        std::vector<Ints> fresh;
+        std::set<Ints> inLevel;
+        for (const Ints& m : level)
+            if (!stored.count(m) && inLevel.insert(m).second) {
+                fresh.push_back(m);
+                ++perShard[petri::reach::StateTable::shardOf(packed(m))];
+            }
+        for (const auto& [shard, more] : perShard)
+            table.makeRoom(shard, more);
+        for (const Ints& m : fresh) {
+            const std::uint64_t h = packed(m);
+            ASSERT_EQ(table.find(key.data(), h), nullptr);
+            table.store(key.data(), h, std::uint64_t(2 * round));
+            stored[m] = std::uint64_t(2 * round);
+        }
+        // Then one at a time, as one thread stores.
+        for (int k = random.between(0, 40000); k > 0; --k) {
+            const Ints m = any();
+            const std::uint64_t h = packed(m);
+            const auto known = stored.find(m);
+            const std::uint8_t* slot = table.find(key.data(), h);
+            ASSERT_EQ(slot != nullptr, known != stored.end());
+            if (slot)
+                continue;
+            table.makeRoom(petri::reach::StateTable::shardOf(h), 1);
+            table.store(key.data(), h, std::uint64_t(2 * round + 1));
+            stored[m] = std::uint64_t(2 * round + 1);
+        }
+        expectAll();
+        // A field grows: everything is packed again, and may change shard.
+        const petri::reach::Layout old = layout;
+        top[std::size_t(round % 4)] += 100;
+        layout.widen(std::size_t(round % 4), top[std::size_t(round % 4)]);
+        table.repackBytes(old);
+        table.repack(old);
+        expectAll();
+    }
+    EXPECT_EQ(table.size(), stored.size());
+    EXPECT_GT(stored.size(), 100000u);
 }
 
 TEST(AgainstTheModel, OmegaIsMoreThanAnyCount)

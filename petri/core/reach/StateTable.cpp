@@ -37,13 +37,13 @@ void Block::swap(Block& other) noexcept
     std::swap(m_bytes, other.m_bytes);
 }
 
-// The seen set grows once a level with the level's count known: 70 % full
+// The seen set grows once a level with the level's count known: 75 % full
 // then keeps it dense, and the growth is cheap as a shard is small. The
 // next level grows one marking at a time under its lock: 60 %, to grow
 // seldom.
 std::uint64_t StateTable::seenSize(std::uint64_t count)
 {
-    return std::max<std::uint64_t>(16, count * 10 / 7 + 1);
+    return std::max<std::uint64_t>(16, count * 4 / 3 + 1);
 }
 
 std::uint64_t StateTable::nextSize(std::uint64_t count)
@@ -87,7 +87,7 @@ Block StateTable::newSeen(std::uint64_t size) const
 std::uint64_t StateTable::seenGrowth(std::size_t shard, std::uint64_t more) const
 {
     const Seen& s = m_seen[shard];
-    if (more == 0 || !crowded(s.count + more, s.size))
+    if (more == 0 || !seenCrowded(s.count + more, s.size))
         return 0;
     return Block::rounded(std::size_t(seenSize(s.count + more) * m_slotBytes + 8));
 }
@@ -95,38 +95,80 @@ std::uint64_t StateTable::seenGrowth(std::size_t shard, std::uint64_t more) cons
 void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
 {
     Seen& s = m_seen[shard];
-    if (more == 0 || !crowded(s.count + more, s.size))
+    if (more == 0 || !seenCrowded(s.count + more, s.size))
         return;
-    const std::uint64_t size = seenSize(s.count + more);
-    Block fresh = newSeen(size);
+    Seen grown;
+    grown.size = seenSize(s.count + more);
+    grown.block = newSeen(grown.size);
+    grown.slots = grown.block.get();
+    // The home of each slot filled so far: the markings already placed are
+    // passed without hashing them again. One shard's worth, for a moment.
+    std::vector<std::uint64_t> homes(grown.size);
     const std::uint64_t empty = m_layout->emptyLevel();
     const std::size_t keyBytes = m_layout->keyBytes();
     for (std::uint64_t i = 0; i < s.size; ++i) {
         const std::uint8_t* from = s.slots + i * m_slotBytes;
-        if (m_layout->level(from) == empty)
-            continue;
-        std::uint64_t j = home(hashRecord(from, keyBytes), size);
-        while (m_layout->level(fresh.get() + j * m_slotBytes) != empty)
-            j = after(j, size);
-        copyExact(fresh.get() + j * m_slotBytes, from, m_slotBytes);
+        if (m_layout->level(from) != empty)
+            place(grown, from, home(hashRecord(from, keyBytes), grown.size), homes.data());
     }
-    m_blockBytes.fetch_add(fresh.bytes() - s.block.bytes(), std::memory_order_relaxed);
-    s.block = std::move(fresh);
+    m_blockBytes.fetch_add(grown.block.bytes() - s.block.bytes(), std::memory_order_relaxed);
+    s.block = std::move(grown.block);
     s.slots = s.block.get();
-    s.size = size;
+    s.size = grown.size;
+}
+
+// Robin Hood order: along a run of full slots the markings lie in the
+// order of their homes, so a look-up stops at one nearer its own home than
+// the key would be. The markings a search looks up most are the ones it
+// stored last, which plain linear probing leaves farthest from home; this
+// keeps them near, and the table fuller. A new marking goes before the
+// first one nearer its home, and the rest of the run moves one slot on.
+void StateTable::place(Seen& s, const std::uint8_t* record, std::uint64_t at,
+                       std::uint64_t* homes) const
+{
+    const std::size_t keyBytes = m_layout->keyBytes(), bytes = m_slotBytes;
+    const std::uint64_t empty = m_layout->emptyLevel();
+    const auto full = [&](std::uint64_t i) {
+        return m_layout->level(s.slots + i * bytes) != empty;
+    };
+    std::uint64_t i = at;
+    for (std::uint64_t d = 0; full(i); i = after(i, s.size), ++d) {
+        const std::uint64_t theirs =
+            homes ? homes[i] : home(hashRecord(s.slots + i * bytes, keyBytes), s.size);
+        if (distance(i, theirs, s.size) < d)
+            break;
+    }
+    if (full(i)) {
+        std::uint64_t j = after(i, s.size);
+        while (full(j))
+            j = after(j, s.size);
+        for (std::uint64_t k = j; k != i;) {
+            const std::uint64_t from = k == 0 ? s.size - 1 : k - 1;
+            copyExact(s.slots + k * bytes, s.slots + from * bytes, bytes);
+            if (homes)
+                homes[k] = homes[from];
+            k = from;
+        }
+    }
+    copyExact(s.slots + i * bytes, record, bytes);
+    if (homes)
+        homes[i] = at;
+    ++s.count;
 }
 
 void StateTable::store(const std::uint8_t* key, std::uint64_t hash, std::uint64_t level)
 {
+    std::uint8_t small[64];
+    std::vector<std::uint8_t> large;
+    std::uint8_t* record = small;
+    if (m_slotBytes + 8 > sizeof small) {
+        large.resize(m_slotBytes + 8);
+        record = large.data();
+    }
+    copyExact(record, key, m_layout->keyBytes());
+    m_layout->setLevel(record, level);
     Seen& s = m_seen[shardOf(hash)];
-    const std::uint64_t empty = m_layout->emptyLevel();
-    std::uint64_t i = home(hash, s.size);
-    while (m_layout->level(s.slots + i * m_slotBytes) != empty)
-        i = after(i, s.size);
-    std::uint8_t* slot = s.slots + i * m_slotBytes;
-    copyExact(slot, key, m_layout->keyBytes());
-    m_layout->setLevel(slot, level);
-    ++s.count;
+    place(s, record, home(hash, s.size));
 }
 
 void StateTable::numberSlots()
@@ -200,7 +242,6 @@ void StateTable::repack(const Layout& old)
     }
     std::vector<std::int32_t> marking(old.places());
     std::vector<std::uint8_t> key(keyBytes + 8);
-    const std::uint64_t empty = m_layout->emptyLevel();
     const std::size_t oldSlot = old.slotBytes(), oldStride = 8 + old.keyBytes();
     for (std::size_t k = 0; k < Shards; ++k) {
         const Seen& s = m_seen[k];
@@ -210,14 +251,10 @@ void StateTable::repack(const Layout& old)
                 continue;
             old.unpack(from, marking.data());
             m_layout->pack(marking.data(), key.data());
+            m_layout->setLevel(key.data(), old.level(from));
             const std::uint64_t h = hashRecord(key.data(), keyBytes);
             Seen& to = seen[shardOf(h)];
-            std::uint64_t j = home(h, to.size);
-            while (m_layout->level(to.slots + j * m_slotBytes) != empty)
-                j = after(j, to.size);
-            copyExact(to.slots + j * m_slotBytes, key.data(), keyBytes);
-            m_layout->setLevel(to.slots + j * m_slotBytes, old.level(from));
-            ++to.count;
+            place(to, key.data(), home(h, to.size));
         }
         const Next& n = m_next[k];
         for (std::uint64_t i = 0; i < n.size; ++i) {

@@ -2,9 +2,10 @@
 // The seen set of a breadth-first search and its next level. Both are split
 // into shards by the top bits of a record's hash, each an open-addressing
 // table of its own:
-// - the seen set keeps every stored marking in its slot (key and level), so
-//   a look-up is one random access; a shard grows only between levels, by
-//   the one thread that owns it then, and is read by all meanwhile;
+// - the seen set keeps every stored marking in its slot (key and level), in
+//   Robin Hood order, so a look-up is one random access; a shard grows only
+//   between levels, by the one thread that owns it then, and is read by all
+//   meanwhile;
 // - the next level keeps the markings found in the level being explored
 //   that the seen set lacks, each with the least (position of its parent in
 //   the level, transition) that found it: sorted by it, they come in the
@@ -57,7 +58,13 @@ public:
         if (s.slots)
             __builtin_prefetch(s.slots + home(hash, s.size) * m_slotBytes);
     }
-    // The stored slot (key, then level) of a key, or nullptr.
+    static std::uint64_t distance(std::uint64_t i, std::uint64_t home, std::uint64_t size)
+    {
+        return i >= home ? i - home : i + size - home;
+    }
+    // The stored slot (key, then level) of a key, or nullptr. In Robin Hood
+    // order a key is not past a slot nearer its own home than the key would
+    // be; that is asked only a few slots on, as it takes a hash.
     const std::uint8_t* find(const std::uint8_t* key, std::uint64_t hash) const
     {
         const Seen& s = m_seen[shardOf(hash)];
@@ -65,12 +72,15 @@ public:
             return nullptr;
         const std::uint64_t empty = m_layout->emptyLevel();
         const std::size_t keyBytes = m_layout->keyBytes();
-        for (std::uint64_t i = home(hash, s.size);; i = after(i, s.size)) {
+        std::uint64_t d = 0;
+        for (std::uint64_t i = home(hash, s.size);; i = after(i, s.size), ++d) {
             const std::uint8_t* slot = s.slots + i * m_slotBytes;
             if (m_layout->level(slot) == empty)
                 return nullptr;
             if (sameRecord(slot, key, keyBytes))
                 return slot;
+            if (d >= 4 && distance(i, home(hashRecord(slot, keyBytes), s.size), s.size) < d)
+                return nullptr;
         }
     }
     // What shard s of the seen set must add to take `more` markings; 0 when
@@ -183,9 +193,19 @@ private:
     // Linear probing stays short below 85 % full; a grown table starts well
     // under that, so that it does not grow again at once.
     static bool crowded(std::uint64_t count, std::uint64_t size) { return count * 20 > size * 17; }
+    // Robin Hood order keeps the seen set's probes short fuller than that.
+    static bool seenCrowded(std::uint64_t count, std::uint64_t size)
+    {
+        return count * 100 > size * 90;
+    }
     static std::uint64_t seenSize(std::uint64_t count);
     static std::uint64_t nextSize(std::uint64_t count);
     Block newSeen(std::uint64_t size) const;
+    // Only for a record (key and level, 8 bytes readable after) not stored
+    // yet, whose home is `at`; homes, when given, holds the home of every
+    // slot filled, and is kept so.
+    void place(Seen& s, const std::uint8_t* record, std::uint64_t at,
+               std::uint64_t* homes = nullptr) const;
     void countBlocks();
     void fillNext(Next& n, std::uint64_t size) const;
 
