@@ -89,7 +89,9 @@ std::uint64_t StateTable::seenGrowth(std::size_t shard, std::uint64_t more) cons
     const Seen& s = m_seen[shard];
     if (more == 0 || !seenCrowded(s.count + more, s.size))
         return 0;
-    return Block::rounded(std::size_t(seenSize(s.count + more) * m_slotBytes + 8));
+    const std::uint64_t size = seenSize(s.count + more);
+    // With the homes makeRoom keeps while it fills the new block.
+    return Block::rounded(std::size_t(size * m_slotBytes + 8)) + size * sizeof(std::uint64_t);
 }
 
 void StateTable::makeRoom(std::size_t shard, std::uint64_t more)

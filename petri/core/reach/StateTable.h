@@ -83,8 +83,8 @@ public:
                 return nullptr;
         }
     }
-    // What shard s of the seen set must add to take `more` markings; 0 when
-    // it has room.
+    // What shard s of the seen set must add to take `more` markings, for as
+    // long as it grows; 0 when it has room.
     std::uint64_t seenGrowth(std::size_t shard, std::uint64_t more) const;
     // Makes that room (it may throw bad_alloc: nothing is lost then).
     void makeRoom(std::size_t shard, std::uint64_t more);
