@@ -135,7 +135,7 @@ private:
         Stop,  // at the limit on markings or an overflow, as redoLevel would
         Failed,
     };
-    Step expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& stored);
+    Step widenFor(Worker& w, std::uint64_t pos, std::uint64_t stored);
     std::uint64_t fireGroup(Worker& w, std::uint64_t from);
     Step storeGroup(Worker& w, std::uint64_t from, std::uint64_t& pos, std::uint64_t& stored);
     Step storeIfNew(Worker& w, const std::uint8_t* key, std::uint64_t h, std::size_t t,
@@ -148,6 +148,7 @@ private:
     bool exploreLevel();
     void expand(Worker& w, std::uint64_t from, std::uint64_t to);
     bool chooseFirings(Worker& w, const std::uint8_t* record);
+    void reduceFirings(Worker& w, const std::uint8_t* record);
     bool fireUnfit(Worker& w, std::uint64_t pos, std::size_t t, const std::uint8_t* record);
     void note(Worker& w, std::size_t t, const std::int32_t* counts);
     void noteStored(Worker& w, std::size_t t, const std::uint8_t* key);
@@ -389,15 +390,20 @@ bool Engine::chooseFirings(Worker& w, const std::uint8_t* record)
         return false;
     for (const std::uint32_t t : w.fire)
         w.opened[t] = 1;
-    if (m_reduce) {
-        std::fill(w.open.begin(), w.open.end(), 0);
-        for (const std::uint32_t t : w.fire)
-            w.open[t] = 1;
-        m_layout.unpack(record, w.marking.data());
-        w.fire.clear();
-        w.stubborn->choose(w.marking.data(), w.open, w.fire);
-    }
+    if (m_reduce)
+        reduceFirings(w, record);
     return true;
+}
+
+// What opens in record, in w.fire, becomes its stubborn set.
+void Engine::reduceFirings(Worker& w, const std::uint8_t* record)
+{
+    std::fill(w.open.begin(), w.open.end(), 0);
+    for (const std::uint32_t t : w.fire)
+        w.open[t] = 1;
+    m_layout.unpack(record, w.marking.data());
+    w.fire.clear();
+    w.stubborn->choose(w.marking.data(), w.open, w.fire);
 }
 
 // Room in a worker's scratch for a group, in the layout of now.
@@ -510,8 +516,7 @@ bool Engine::exploreAlone()
     for (std::uint64_t pos = 0; pos < m_count;) {
         const std::uint64_t from = pos, end = fireGroup(w, pos);
         // A marking with a successor the fields cannot hold goes alone.
-        const Step step =
-            end == pos ? expandAlone(w, pos, stored) : storeGroup(w, from, pos, stored);
+        const Step step = end == pos ? widenFor(w, pos, stored) : storeGroup(w, from, pos, stored);
         if (step == Step::Again)
             continue;
         if (step == Step::Stop) {
@@ -557,28 +562,17 @@ bool Engine::exploreAlone()
     return takeAndReport();
 }
 
-Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& stored)
+// Marking pos has a successor its fields cannot hold: they grow for all its
+// successors at once, or the search stops at an overflow before any of
+// them counts. The marking is then fired again in a group.
+Engine::Step Engine::widenFor(Worker& w, std::uint64_t pos, std::uint64_t stored)
 {
-    const std::size_t kb = keyBytes(), stride = kb + 8;
-    const std::uint8_t* record = m_frontier.data() + pos * kb;
-    if (!chooseFirings(w, record)) {
-        ++w.deadlocks;
-        if (w.deadlockAt.size() < m_settings.deadlockExamples)
-            w.deadlockAt.push_back(pos);
-        return Step::Done;
-    }
-    // Every successor fired before any is stored: an overflow stops the
-    // search before this marking's successors count.
-    bool unfit = false;
-    for (std::size_t i = 0; i < w.fire.size(); ++i) {
-        const std::uint32_t t = w.fire[i];
-        std::uint8_t* to = w.successors.data() + i * stride;
-        if (m_packed->fire(t, record, to) == PackedNet::Fired::Fits) {
-            const std::uint64_t h = hashRecord(to, kb);
-            w.hashes[i] = h;
-            m_table.prefetch(h);
+    const std::uint8_t* record = m_frontier.data() + pos * keyBytes();
+    chooseFirings(w, record);
+    std::vector<std::int32_t> high = m_start, low = m_start;
+    for (const std::uint32_t t : w.fire) {
+        if (m_packed->fire(t, record, w.successors.data()) == PackedNet::Fired::Fits)
             continue;
-        }
         m_layout.unpack(record, w.marking.data());
         std::size_t place = 0;
         if (!m_net.fireChanges(t, w.marking.data(), w.counts.data(), &place)) {
@@ -589,29 +583,13 @@ Engine::Step Engine::expandAlone(Worker& w, std::uint64_t pos, std::uint64_t& st
             return Step::Stop;
         }
         const auto changes = m_net.changes(t);
-        for (std::size_t c = 0; c < changes.size(); ++c)
-            w.marking[std::size_t(changes[c].place)] = w.counts[c];
-        if (!unfit)
-            w.wideMarkings.clear();
-        unfit = true;
-        w.wideMarkings.insert(w.wideMarkings.end(), w.marking.begin(), w.marking.end());
-    }
-    if (unfit) {
-        std::vector<std::int32_t> high = m_start, low = m_start;
-        for (std::size_t k = 0; k < w.wideMarkings.size(); ++k) {
-            high[k % P()] = std::max(high[k % P()], w.wideMarkings[k]);
-            low[k % P()] = std::min(low[k % P()], w.wideMarkings[k]);
+        for (std::size_t c = 0; c < changes.size(); ++c) {
+            const auto p = std::size_t(changes[c].place);
+            high[p] = std::max(high[p], w.counts[c]);
+            low[p] = std::min(low[p], w.counts[c]);
         }
-        return widenAlone(high, low, false, stored) ? Step::Again : Step::Failed;
     }
-    for (std::size_t i = 0; i < w.fire.size(); ++i) {
-        const Step step =
-            storeIfNew(w, w.successors.data() + i * stride, w.hashes[i], w.fire[i], stored);
-        if (step != Step::Done)
-            return step;
-    }
-    w.arcs += w.fire.size();
-    return Step::Done;
+    return widenAlone(high, low, false, stored) ? Step::Again : Step::Failed;
 }
 
 // A successor t gave, stored at the end of the next frontier unless it is
@@ -666,14 +644,8 @@ std::uint64_t Engine::fireGroup(Worker& w, std::uint64_t from)
         const std::size_t opens = w.groupOpen.size(), fired = w.fitted.size();
         m_packed->openIn(record, w.fire);
         w.groupOpen.insert(w.groupOpen.end(), w.fire.begin(), w.fire.end());
-        if (m_reduce && !w.fire.empty()) {
-            std::fill(w.open.begin(), w.open.end(), 0);
-            for (const std::uint32_t t : w.fire)
-                w.open[t] = 1;
-            m_layout.unpack(record, w.marking.data());
-            w.fire.clear();
-            w.stubborn->choose(w.marking.data(), w.open, w.fire);
-        }
+        if (m_reduce && !w.fire.empty())
+            reduceFirings(w, record);
         bool fits = true;
         for (const std::uint32_t t : w.fire) {
             const std::size_t i = w.fitted.size();
@@ -698,8 +670,8 @@ std::uint64_t Engine::fireGroup(Worker& w, std::uint64_t from)
     return pos;
 }
 
-// What fireGroup fired, stored marking by marking as expandAlone would; at a
-// stop, pos is the marking it fell in.
+// What fireGroup fired, stored marking by marking in order; at a stop, pos
+// is the marking it fell in.
 Engine::Step Engine::storeGroup(Worker& w, std::uint64_t from, std::uint64_t& pos,
                                 std::uint64_t& stored)
 {
