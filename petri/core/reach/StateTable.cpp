@@ -111,7 +111,8 @@ void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
     for (std::uint64_t i = 0; i < s.size; ++i) {
         const std::uint8_t* from = s.slots + i * m_slotBytes;
         if (m_layout->level(from) != empty)
-            place(grown, from, home(hashRecord(from, keyBytes), grown.size), homes.data());
+            place(grown, from, m_layout->level(from), home(hashRecord(from, keyBytes), grown.size),
+                  homes.data());
     }
     m_blockBytes.fetch_add(grown.block.bytes() - s.block.bytes(), std::memory_order_relaxed);
     s.block = std::move(grown.block);
@@ -125,7 +126,7 @@ void StateTable::makeRoom(std::size_t shard, std::uint64_t more)
 // stored last, which plain linear probing leaves farthest from home; this
 // keeps them near, and the table fuller. A new marking goes before the
 // first one nearer its home, and the rest of the run moves one slot on.
-void StateTable::place(Seen& s, const std::uint8_t* record, std::uint64_t at,
+void StateTable::place(Seen& s, const std::uint8_t* key, std::uint64_t level, std::uint64_t at,
                        std::uint64_t* homes) const
 {
     const std::size_t keyBytes = m_layout->keyBytes(), bytes = m_slotBytes;
@@ -152,7 +153,8 @@ void StateTable::place(Seen& s, const std::uint8_t* record, std::uint64_t at,
             k = from;
         }
     }
-    copyExact(s.slots + i * bytes, record, bytes);
+    copyExact(s.slots + i * bytes, key, keyBytes);
+    m_layout->setLevel(s.slots + i * bytes, level);
     if (homes)
         homes[i] = at;
     ++s.count;
@@ -160,17 +162,8 @@ void StateTable::place(Seen& s, const std::uint8_t* record, std::uint64_t at,
 
 void StateTable::store(const std::uint8_t* key, std::uint64_t hash, std::uint64_t level)
 {
-    std::uint8_t small[64];
-    std::vector<std::uint8_t> large;
-    std::uint8_t* record = small;
-    if (m_slotBytes + 8 > sizeof small) {
-        large.resize(m_slotBytes + 8);
-        record = large.data();
-    }
-    copyExact(record, key, m_layout->keyBytes());
-    m_layout->setLevel(record, level);
     Seen& s = m_seen[shardOf(hash)];
-    place(s, record, home(hash, s.size));
+    place(s, key, level, home(hash, s.size));
 }
 
 void StateTable::numberSlots()
@@ -253,10 +246,9 @@ void StateTable::repack(const Layout& old)
                 continue;
             old.unpack(from, marking.data());
             m_layout->pack(marking.data(), key.data());
-            m_layout->setLevel(key.data(), old.level(from));
             const std::uint64_t h = hashRecord(key.data(), keyBytes);
             Seen& to = seen[shardOf(h)];
-            place(to, key.data(), home(h, to.size));
+            place(to, key.data(), old.level(from), home(h, to.size));
         }
         const Next& n = m_next[k];
         for (std::uint64_t i = 0; i < n.size; ++i) {

@@ -3,9 +3,9 @@
 // into shards by the top bits of a record's hash, each an open-addressing
 // table of its own:
 // - the seen set keeps every stored marking in its slot (key and level), in
-//   Robin Hood order, so a look-up is one random access; a shard grows only
-//   between levels, by the one thread that owns it then, and is read by all
-//   meanwhile;
+//   Robin Hood order, so a look-up is one random access; a shard grows, by
+//   the one thread that owns it then, only while no other reads it (between
+//   shared levels, or inside a level one thread explores);
 // - the next level keeps the markings found in the level being explored
 //   that the seen set lacks, each with the least (position of its parent in
 //   the level, transition) that found it: sorted by it, they come in the
@@ -201,10 +201,9 @@ private:
     static std::uint64_t seenSize(std::uint64_t count);
     static std::uint64_t nextSize(std::uint64_t count);
     Block newSeen(std::uint64_t size) const;
-    // Only for a record (key and level, 8 bytes readable after) not stored
-    // yet, whose home is `at`; homes, when given, holds the home of every
-    // slot filled, and is kept so.
-    void place(Seen& s, const std::uint8_t* record, std::uint64_t at,
+    // Only for a key not stored yet, whose home is `at`; homes, when given,
+    // holds the home of every slot filled, and is kept so.
+    void place(Seen& s, const std::uint8_t* key, std::uint64_t level, std::uint64_t at,
                std::uint64_t* homes = nullptr) const;
     void countBlocks();
     void fillNext(Next& n, std::uint64_t size) const;
